@@ -1,0 +1,24 @@
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+option(ORVANE_WERROR "Treat warnings as errors" OFF)
+option(ORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+# One target carries the settings every target of the project shares.
+add_library(orvane_settings INTERFACE)
+target_compile_features(orvane_settings INTERFACE cxx_std_20)
+target_compile_definitions(orvane_settings INTERFACE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)
+if(MSVC)
+  target_compile_options(orvane_settings INTERFACE /W4 /permissive- /utf-8 $<$<BOOL:${ORVANE_WERROR}>:/WX>)
+else()
+  target_compile_options(orvane_settings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast
+                         $<$<BOOL:${ORVANE_WERROR}>:-Werror>)
+  if(ORVANE_SANITIZE)
+    target_compile_options(orvane_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(orvane_settings INTERFACE -fsanitize=address,undefined)
+  endif()
+endif()
+
+set(CMAKE_AUTOMOC ON)

@@ -1,0 +1,14 @@
+#pragma once
+
+class QApplication;
+class QProgressBar;
+
+// Flat base theme and the named widget styles, set up once at start-up.
+void install_styles(QApplication& app);
+
+// Progress bar styles: trough BG3, 4 px bar in BLUE (default) or GREEN.
+void apply_blue_progress_style(QProgressBar& bar);
+void apply_green_progress_style(QProgressBar& bar);
+
+// Style sheet of the workspace notebook and its tabs.
+const char* notebook_style_sheet();
