@@ -127,6 +127,9 @@ public:
     void _start_rest();
     void _proc_done(int ok, const QStringList& fails);
     void _rest_done(int ok, const QStringList& fails);
+    // Window close: kill the running job's ffmpeg, remove its temporary folder
+    // and unfinished output, and wait for the batch thread to end.
+    void _stop_batch();
 
     const AppOptions& options() const { return options_; }
 
