@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QApplication;
 class QProgressBar;
 
@@ -11,4 +13,4 @@ void apply_blue_progress_style(QProgressBar& bar);
 void apply_green_progress_style(QProgressBar& bar);
 
 // Style sheet of the workspace notebook and its tabs.
-const char* notebook_style_sheet();
+QString notebook_style_sheet();

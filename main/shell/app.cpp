@@ -1,0 +1,143 @@
+#include "app.h"
+
+#include "main_window.h"
+#include "palette.h"
+#include "service_client.h"
+#include "styles.h"
+#include "thumbnail_pool.h"
+#include "tls_settings.h"
+
+#include <config.h>
+#include <video_processor.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Floor division, as the centring rule wants for a window larger than the screen.
+int floor_half(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
+
+}  // namespace
+
+App::App(AppOptions options)
+    : dialogs(*options.dialogs), options_(std::move(options))
+{
+    auto* window = new MainWindow([this] { _shutdown(); });
+    root = window;
+    root->setWindowTitle(config::APP_NAME + QStringLiteral("  v") + config::APP_VERSION);
+    root->resize(1060, 760);
+    root->setAutoFillBackground(true);
+    QPalette p = root->palette();
+    p.setColor(QPalette::Window, qcolor(C::BG1));
+    root->setPalette(p);
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        install_styles(*application);
+
+    processor = options_.processor ? std::move(options_.processor) : std::make_unique<VideoProcessor>();
+    service = options_.service
+                  ? options_.service
+                  : std::make_shared<const ServiceClient>(config::API_BASE_URL, make_tls_settings(config::EXTRA_CA_FILE));
+    poster = TaskPoster::create(this);
+    thumbnails = std::make_unique<ThumbnailPool>(processor->ffmpeg_program(), poster);
+
+    _center();
+    if (options_.show_first_screen)
+        _check_login();
+}
+
+App::~App()
+{
+    _shutdown();
+    poster->close();
+    delete root;
+}
+
+int App::run()
+{
+    root->show();
+    return QApplication::exec();
+}
+
+int App::after(int ms, std::function<void()> task)
+{
+    const int handle = next_timer_++;
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, handle, timer, task = std::move(task)] {
+        timers_.remove(handle);
+        timer->deleteLater();
+        try {
+            task();
+        } catch (...) {
+        }
+    });
+    timers_.insert(handle, timer);
+    timer->start(ms);
+    return handle;
+}
+
+void App::after_cancel(int handle)
+{
+    if (QObject* timer = timers_.take(handle)) {
+        static_cast<QTimer*>(timer)->stop();
+        timer->deleteLater();
+    }
+}
+
+void App::_clear()
+{
+    // Deferred deletion: the widget whose handler switched screens may still be on the stack.
+    if (screen_) {
+        screen_->hide();
+        root->layout()->removeWidget(screen_);
+        screen_->deleteLater();
+        screen_ = nullptr;
+    }
+}
+
+QWidget* App::_screen()
+{
+    if (!screen_) {
+        screen_ = new QWidget(root);
+        root->layout()->addWidget(screen_);
+        screen_->show();
+    }
+    return screen_;
+}
+
+void App::_center()
+{
+    QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    root->move(area.x() + floor_half(area.width() - root->width()),
+               area.y() + floor_half(area.height() - root->height()));
+}
+
+void App::_set_screen_size(int w, int h, int min_w, int min_h)
+{
+    root->setMinimumSize(min_w, min_h);
+    root->resize(w, h);
+    _center();
+}
+
+void App::_shutdown()
+{
+    _stop_batch();
+    if (thumbnails)
+        thumbnails->stop();
+}
+
+void App::_check_login()
+{
+    // Every start begins at the sign-in screen; no earlier session is reused.
+    _show_login();
+}

@@ -1,0 +1,67 @@
+#include "styles.h"
+
+#include "fonts.h"
+#include "palette.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QProgressBar>
+#include <QStyleFactory>
+
+namespace {
+
+QString progress_sheet(const char* bar)
+{
+    return QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 0px;"
+                          " min-height: 4px; max-height: 4px; }"
+                          "QProgressBar::chunk { background: %2; }")
+        .arg(QLatin1StringView(C::BG3), QLatin1StringView(bar));
+}
+
+void apply_progress_style(QProgressBar& bar, const char* colour)
+{
+    bar.setTextVisible(false);
+    bar.setFixedHeight(4);
+    bar.setStyleSheet(progress_sheet(colour));
+    bar.setProperty("orvane_bar_colour", QString::fromLatin1(colour));
+}
+
+}  // namespace
+
+void install_styles(QApplication& app)
+{
+    // A flat base theme in which the palette's colours take full effect.
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    palette.setColor(QPalette::Window, qcolor(C::BG1));
+    palette.setColor(QPalette::WindowText, qcolor(C::TEXT0));
+    palette.setColor(QPalette::Base, qcolor(C::BG1));
+    palette.setColor(QPalette::AlternateBase, qcolor(C::BG2));
+    palette.setColor(QPalette::Text, qcolor(C::TEXT0));
+    palette.setColor(QPalette::Button, qcolor(C::BG3));
+    palette.setColor(QPalette::ButtonText, qcolor(C::TEXT1));
+    palette.setColor(QPalette::Highlight, qcolor(C::BLUE));
+    palette.setColor(QPalette::HighlightedText, qcolor(C::TEXT0));
+    palette.setColor(QPalette::ToolTipBase, qcolor(C::BG2));
+    palette.setColor(QPalette::ToolTipText, qcolor(C::TEXT0));
+    app.setPalette(palette);
+    app.setFont(ui_font(10));
+}
+
+void apply_blue_progress_style(QProgressBar& bar) { apply_progress_style(bar, C::BLUE); }
+
+void apply_green_progress_style(QProgressBar& bar) { apply_progress_style(bar, C::GREEN); }
+
+QString notebook_style_sheet()
+{
+    // Hover applies to unselected tabs only, so the selected tab keeps its look under the pointer.
+    return QStringLiteral(
+               "QTabWidget::pane { background: %1; border: none; padding: 0px; margin: 0px; }"
+               "QTabBar { background: %1; }"
+               "QTabBar::tab { background: %2; color: %3; padding: 9px 18px; border: none;"
+               " font-family: 'Microsoft YaHei UI', 'Noto Sans CJK SC', 'Noto Color Emoji'; font-size: 10pt; }"
+               "QTabBar::tab:hover:!selected { background: %4; color: %5; }"
+               "QTabBar::tab:selected { background: %1; color: %6; }")
+        .arg(QLatin1StringView(C::BG1), QLatin1StringView(C::BG2), QLatin1StringView(C::TEXT1),
+             QLatin1StringView(C::BG3), QLatin1StringView(C::TEXT0), QLatin1StringView(C::BLUE));
+}
