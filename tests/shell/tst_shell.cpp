@@ -1,0 +1,200 @@
+#include "app.h"
+#include "palette.h"
+#include "round_btn.h"
+#include "scripted_dialogs.h"
+#include "task_poster.h"
+
+#include <video_processor.h>
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <thread>
+
+namespace {
+
+void hover(QWidget* widget, bool inside)
+{
+    if (inside) {
+        QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(widget, &event);
+    } else {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+}
+
+QPoint expected_centre(const QSize& window)
+{
+    const QRect area = QGuiApplication::primaryScreen()->geometry();
+    // Floor division: a window larger than the screen sits at a negative offset.
+    auto floor_half = [](int v) { return static_cast<int>(std::floor(v / 2.0)); };
+    return {area.x() + floor_half(area.width() - window.width()),
+            area.y() + floor_half(area.height() - window.height())};
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void window_opens_themed_titled_and_centred();
+    void screen_sizes_data();
+    void screen_sizes();
+    void button_hover_and_click_data();
+    void button_hover_and_click();
+    void disabled_button_keeps_its_colour_until_enabled();
+    void cfg_hands_other_options_to_the_frame();
+    void timers_run_once_and_can_be_cancelled();
+    void posted_tasks_run_in_order_and_stop_after_close();
+
+private:
+    std::unique_ptr<App> make_app(bool first_screen)
+    {
+        AppOptions options;
+        options.dialogs = &dialogs_;
+        options.show_first_screen = first_screen;
+        options.processor = std::make_unique<VideoProcessor>();
+        return std::make_unique<App>(std::move(options));
+    }
+    ScriptedDialogs dialogs_;
+};
+
+void ShellTest::window_opens_themed_titled_and_centred()
+{
+    auto app = make_app(true);
+    QCOMPARE(app->root->windowTitle(), QStringLiteral("Orvane电商视频处理系统  v5.0"));
+    // The first screen is the sign-in screen: 520 x 640, centred, no larger minimum.
+    QCOMPARE(app->root->size(), QSize(520, 640));
+    QCOMPARE(app->root->minimumSize(), QSize(0, 0));
+    QCOMPARE(app->root->pos(), expected_centre(QSize(520, 640)));
+    QCOMPARE(app->root->palette().color(QPalette::Window), qcolor(C::BG1));
+    QVERIFY(dialogs_.calls.isEmpty());
+}
+
+void ShellTest::screen_sizes_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("minimum");
+    QTest::newRow("workspace") << QSize(1060, 760) << QSize(900, 680);
+    QTest::newRow("sign-in") << QSize(520, 640) << QSize(0, 0);
+}
+
+void ShellTest::screen_sizes()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, minimum);
+    auto app = make_app(false);
+    app->root->show();
+    app->_set_screen_size(size.width(), size.height(), minimum.width(), minimum.height());
+    QCOMPARE(app->root->size(), size);
+    QCOMPARE(app->root->minimumSize(), minimum);
+    QCOMPARE(app->root->pos(), expected_centre(size));
+    if (!minimum.isEmpty()) {
+        app->root->resize(600, 400);  // the window cannot be made smaller than the minimum
+        QCOMPARE(app->root->size(), minimum);
+    }
+}
+
+void ShellTest::button_hover_and_click_data()
+{
+    QTest::addColumn<bool>("with_command");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("left press runs the command") << true << int(Qt::LeftButton) << 1;
+    QTest::newRow("right press does nothing") << true << int(Qt::RightButton) << 0;
+    QTest::newRow("no command: nothing runs") << false << int(Qt::LeftButton) << 0;
+}
+
+void ShellTest::button_hover_and_click()
+{
+    QFETCH(bool, with_command);
+    QFETCH(int, button);
+    QFETCH(int, runs);
+    QWidget parent;
+    int count = 0;
+    RoundBtn btn(&parent, QStringLiteral("确定"), with_command ? std::function<void()>([&] { ++count; }) : nullptr);
+    QCOMPARE(btn.size(), QSize(120, 38));
+    QCOMPARE(btn.background(), qcolor(C::BLUE));
+    QCOMPARE(btn._lbl->cursor().shape(), Qt::PointingHandCursor);
+
+    hover(&btn, true);
+    QCOMPARE(btn.background(), qcolor(C::BLUE_H));
+    QCOMPARE(btn._lbl->palette().color(QPalette::Window), qcolor(C::BLUE_H));
+    // The press alone counts, so pressing and dragging off still runs the command.
+    QTest::mousePress(&btn, Qt::MouseButton(button), {}, QPoint(5, 5));
+    QCOMPARE(count, runs);
+    hover(&btn, false);
+    QCOMPARE(btn.background(), qcolor(C::BLUE));
+}
+
+void ShellTest::disabled_button_keeps_its_colour_until_enabled()
+{
+    QWidget parent;
+    int count = 0;
+    RoundBtn btn(&parent, QStringLiteral("▶ 开始处理"), [&] { ++count; }, 120, 38, C::GREEN, C::GREEN_H, C::WHITE);
+    btn.cfg({QStringLiteral("disabled"), QStringLiteral("处理中…"), {}});
+    QCOMPARE(btn._lbl->text(), QStringLiteral("处理中…"));
+    QCOMPARE(btn.background(), qcolor(C::BG3));
+    hover(&btn, true);
+    QCOMPARE(btn.background(), qcolor(C::BG3));
+    QTest::mousePress(&btn, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(count, 0);
+
+    // Enabled again with the pointer still over it: the normal colour at once, the hover colour at the next entry.
+    btn.cfg({QStringLiteral("normal"), QStringLiteral("▶ 开始处理"), {}});
+    QCOMPARE(btn.background(), qcolor(C::GREEN));
+    hover(&btn, true);
+    QCOMPARE(btn.background(), qcolor(C::GREEN_H));
+    QTest::mousePress(&btn, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(count, 1);
+}
+
+void ShellTest::cfg_hands_other_options_to_the_frame()
+{
+    QWidget parent;
+    RoundBtn btn(&parent, QStringLiteral("选择"));
+    btn.cfg({std::nullopt, std::nullopt, {{QStringLiteral("toolTip"), QStringLiteral("说明")}}});
+    QCOMPARE(btn.toolTip(), QStringLiteral("说明"));
+    QCOMPARE(btn._lbl->text(), QStringLiteral("选择"));
+    QVERIFY(!btn._dis);
+}
+
+void ShellTest::timers_run_once_and_can_be_cancelled()
+{
+    auto app = make_app(false);
+    QStringList ran;
+    app->after(10, [&] { ran << QStringLiteral("first"); });
+    const int cancelled = app->after(5, [&] { ran << QStringLiteral("cancelled"); });
+    app->after(20, [&] { ran << QStringLiteral("second"); });
+    app->after_cancel(cancelled);
+    QTRY_COMPARE(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    app->after_cancel(cancelled);  // cancelling twice is harmless
+}
+
+void ShellTest::posted_tasks_run_in_order_and_stop_after_close()
+{
+    QObject target;
+    auto poster = TaskPoster::create(&target);
+    QList<int> seen;
+    std::thread worker([poster, &seen] {
+        for (int i = 0; i < 100; ++i)
+            poster->post([i, &seen] { seen.append(i); });
+    });
+    worker.join();
+    QTRY_COMPARE(seen.size(), 100);
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(seen[i], i);
+
+    poster->close();
+    poster->post([&seen] { seen.append(-1); });
+    QCoreApplication::sendPostedEvents();  // a wrongly delivered task would run here
+    QCOMPARE(seen.size(), 100);
+}
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"
