@@ -6,6 +6,10 @@
 
 #include <optional>
 
+struct HttpAnswer;
+class QNetworkRequest;
+class QUrl;
+
 // Client of the sign-in service: one blocking HTTPS call per api(), on the
 // calling (background) thread. Never throws: failures come back as
 // {"success": false, "message": "HTTP {code}" | "网络错误: {e}"}.
@@ -22,6 +26,9 @@ public:
     const QSslConfiguration& tls() const { return tls_; }
 
 private:
+    QNetworkRequest _request(const QUrl& url, const QString& token) const;
+    QJsonValue _decode(const HttpAnswer& answer) const;
+
     QString base_url_;
     QSslConfiguration tls_;
     int timeout_ms_;
