@@ -5,12 +5,10 @@
 
 #include <config.h>
 
-#include <QCoreApplication>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkRequest>
-#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -100,49 +98,32 @@ QJsonValue ServiceClient::_decode(const HttpAnswer& answer) const
 QJsonValue ServiceClient::api(const QString& endpoint, const std::optional<QJsonValue>& data,
                               const QString& token) const
 {
-    QJsonValue result;
-    {
-        QNetworkAccessManager manager;
-        manager.setProxyFactory(new SystemProxyFactory);
+    QNetworkAccessManager manager;
+    manager.setProxyFactory(new SystemProxyFactory);
 
-        // The endpoint goes out as written, query included: no escaping added.
-        const QUrl origin = QUrl::fromEncoded((base_url_ + u'/' + endpoint).toUtf8(), QUrl::TolerantMode);
-        QUrl url = origin;
-        QByteArray method = data ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
-        const QByteArray body = data ? json_text(*data) : QByteArray();
-        bool send_token = !token.isEmpty();
+    // The endpoint goes out as written, query included: no escaping added.
+    const QUrl origin = QUrl::fromEncoded((base_url_ + u'/' + endpoint).toUtf8(), QUrl::TolerantMode);
+    QUrl url = origin;
+    QByteArray method = data ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
+    const QByteArray body = data ? json_text(*data) : QByteArray();
+    bool send_token = !token.isEmpty();
 
-        for (int hop = 0;; ++hop) {
-            if (!is_http(url)) {
-                result = network_failure(QStringLiteral("不支持的地址: ") + url.toDisplayString());
-                break;
-            }
-            const HttpAnswer answer = http_exchange(manager, _request(url, send_token ? token : QString()), method, body);
-            if (!answer.status || !is_redirect(*answer.status) || answer.location.isEmpty()) {
-                result = _decode(answer);
-                break;
-            }
-            if (hop == MAX_REDIRECTS) {
-                result = network_failure(QStringLiteral("重定向次数过多"));
-                break;
-            }
-            const QUrl next = url.resolved(QUrl::fromEncoded(answer.location, QUrl::TolerantMode));
-            if (url.scheme() == QLatin1StringView("https") && next.scheme() != QLatin1StringView("https")) {
-                result = network_failure(QStringLiteral("拒绝从 HTTPS 重定向到 ") + next.toDisplayString());
-                break;
-            }
-            // The credential stays with the service: once the chain has left
-            // its origin, it is not sent again.
-            send_token = send_token && same_origin(next, origin);
-            if (*answer.status == 303 || ((*answer.status == 301 || *answer.status == 302) && method == "POST"))
-                method = QByteArrayLiteral("GET");
-            url = next;
-        }
+    for (int hop = 0;; ++hop) {
+        if (!is_http(url))
+            return network_failure(QStringLiteral("不支持的地址: ") + url.toDisplayString());
+        const HttpAnswer answer = http_exchange(manager, _request(url, send_token ? token : QString()), method, body);
+        if (!answer.status || !is_redirect(*answer.status) || answer.location.isEmpty())
+            return _decode(answer);
+        if (hop == MAX_REDIRECTS)
+            return network_failure(QStringLiteral("重定向次数过多"));
+        const QUrl next = url.resolved(QUrl::fromEncoded(answer.location, QUrl::TolerantMode));
+        if (url.scheme() == QLatin1StringView("https") && next.scheme() != QLatin1StringView("https"))
+            return network_failure(QStringLiteral("拒绝从 HTTPS 重定向到 ") + next.toDisplayString());
+        // The credential stays with the service: once the chain has left its
+        // origin, it is not sent again.
+        send_token = send_token && same_origin(next, origin);
+        if (*answer.status == 303 || ((*answer.status == 301 || *answer.status == 302) && method == "POST"))
+            method = QByteArrayLiteral("GET");
+        url = next;
     }
-    // Objects that Qt's network code retired with deleteLater() on this thread
-    // would otherwise wait for an event loop that never runs again.
-    if (const auto* application = QCoreApplication::instance();
-        application && QThread::currentThread() != application->thread())
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return result;
 }
