@@ -7,16 +7,14 @@ QSslConfiguration make_tls_settings(const QString& extra_ca_file)
 {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (extra_ca_file.isEmpty())
+        // The system's roots, left as the platform provides them: where it
+        // fetches missing roots on demand (Windows), it keeps doing so.
+        return tls;
 
-    // The roots are listed once here, so every request made with this
-    // configuration trusts the same set and nothing is loaded later.
-    QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
-    if (!extra_ca_file.isEmpty()) {
-        const QList<QSslCertificate> extra =
-            QSslCertificate::fromPath(extra_ca_file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
-        if (!extra.isEmpty())
-            roots.append(extra.first());
-    }
-    tls.setCaCertificates(roots);
+    const QList<QSslCertificate> extra =
+        QSslCertificate::fromPath(extra_ca_file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (!extra.isEmpty())
+        tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + QList<QSslCertificate>{extra.first()});
     return tls;
 }
