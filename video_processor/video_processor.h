@@ -4,6 +4,7 @@
 #include "job_error.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -28,6 +29,8 @@ public:
     std::optional<QString> ffmpeg_path;
 
     bool check_ffmpeg() const;
+    // The error a job raises when ffmpeg was not located.
+    static QString missing_ffmpeg_message();
     // The file to start for ffmpeg_path: an absolute path (empty when not found).
     // QProcess looks a bare name up on the search path, never in the working
     // directory, so the located file is always started by its absolute path.
@@ -52,5 +55,12 @@ public:
                                const CancelToken* cancel = nullptr);
 
 private:
+    struct JobKind;
+    bool _run_job(const JobKind& kind, const QString& input_path, const QString& output_path,
+                  const ProgressCallback& progress_callback, const CancelToken* cancel) const;
+    // One ffmpeg run; a failed one raises `failure_prefix` + its standard-error text.
+    void _run_ffmpeg(const QString& failure_prefix, const QStringList& arguments,
+                     const CancelToken* cancel) const;
+
     QString working_dir_;
 };

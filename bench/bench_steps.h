@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The pieces the benchmark times: making its inputs, the plain baselines, and
+// the peak memory of a transform run in a child process.
+namespace bench {
+
+// A 16-bit stereo 44,100 Hz WAV of `minutes` of tone and noise, written in blocks.
+void write_test_wav(const QString& path, int minutes);
+// libsndfile read-and-write of the whole file in blocks, nothing computed.
+void copy_wav(const QString& in, const QString& out);
+// A clip with a small test picture (H.264) and stereo sound (AAC).
+void make_clip(const QString& path, int minutes);
+// One ffmpeg run that writes the mirror track with its own filter graph and
+// the job's codecs (picture copied, AAC 192k).
+void ffmpeg_mirror(const QString& in, const QString& out);
+
+// In the child: runs the forward transform and prints the peak resident set in KiB.
+int rss_child(const QString& in, const QString& out);
+// In the parent: starts `program --rss-child in out` and returns the child's peak, in KiB (-1 if unknown).
+long rss_of_transform(const QString& program, const QString& in, const QString& out);
+
+}  // namespace bench

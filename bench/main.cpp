@@ -1,0 +1,108 @@
+// orvane-bench: how the engine compares with plain baselines.
+//   (a) the mirror transform of a 10-minute WAV against a libsndfile copy of it;
+//   (b) a whole process_video job against one ffmpeg run doing the same with aeval;
+//   (c) the transform's peak memory for 1 and 60 minutes of sound.
+// Usage: orvane-bench [--minutes N]   (N: length for (a) and (b), 10 by default)
+
+#include "bench_steps.h"
+#include "video_processor.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <functional>
+
+namespace {
+
+// Best of `runs` wall times, in seconds.
+double best_of(int runs, const std::function<void()>& step)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+
+void say(const char* format, auto... values)
+{
+    std::printf(format, values...);
+    std::fflush(stdout);
+}
+
+int run_all(const QString& self, int minutes)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const auto in = [&](const char* name) { return dir.filePath(QLatin1StringView(name)); };
+
+    say("(a) transform of a %d-minute 16-bit stereo WAV\n", minutes);
+    bench::write_test_wav(in("long.wav"), minutes);
+    const double copy = best_of(3, [&] { bench::copy_wav(in("long.wav"), in("copy.wav")); });
+    const double transform = best_of(3, [&] { VideoProcessor::_process_audio(in("long.wav"), in("mirror.wav")); });
+    say("    libsndfile read+write %.3f s, transform %.3f s, ratio %.2f\n", copy, transform, transform / copy);
+    QFile::remove(in("long.wav"));
+    QFile::remove(in("copy.wav"));
+    QFile::remove(in("mirror.wav"));
+
+    say("(b) process_video on a %d-minute clip\n", minutes);
+    bench::make_clip(in("clip.mp4"), minutes);
+    const VideoProcessor processor;
+    if (!processor.check_ffmpeg()) {
+        say("    ffmpeg not found\n");
+        return 1;
+    }
+    const double single = best_of(2, [&] { bench::ffmpeg_mirror(in("clip.mp4"), in("aeval.mp4")); });
+    const double job = best_of(2, [&] { processor.process_video(in("clip.mp4"), in("job.mp4")); });
+    say("    one ffmpeg run with aeval %.3f s, job %.3f s, ratio %.2f\n", single, job, job / single);
+    QFile::remove(in("clip.mp4"));
+    QFile::remove(in("aeval.mp4"));
+    QFile::remove(in("job.mp4"));
+
+    say("(c) peak memory of the transform, in a child process per length\n");
+    long first = -1;
+    for (const int length : {1, 60}) {
+        bench::write_test_wav(in("rss.wav"), length);
+        const long kib = bench::rss_of_transform(self, in("rss.wav"), in("rss-out.wav"));
+        say("    %2d min: peak RSS %ld KiB\n", length, kib);
+        if (first < 0)
+            first = kib;
+        else
+            say("    growth from 1 to 60 min: %ld KiB\n", kib - first);
+        QFile::remove(in("rss.wav"));
+        QFile::remove(in("rss-out.wav"));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    try {
+        if (args.size() == 4 && args[1] == QStringLiteral("--rss-child"))
+            return bench::rss_child(args[2], args[3]);
+        int minutes = 10;
+        if (args.size() == 3 && args[1] == QStringLiteral("--minutes"))
+            minutes = std::max(1, args[2].toInt());
+        else if (args.size() != 1) {
+            std::fputs("usage: orvane-bench [--minutes N]\n", stderr);
+            return 2;
+        }
+        return run_all(QCoreApplication::applicationFilePath(), minutes);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvane-bench: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,148 @@
+// orvane-cli: the media engine without the window, for scripts and checks.
+
+#include "cancel_token.h"
+#include "job_error.h"
+#include "output_name.h"
+#include "video_processor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_INTERRUPTED = 130;
+
+const char USAGE[] =
+    "Usage:\n"
+    "  orvane-cli process [-o DIR] FILE...   write the mirror-track version of each video\n"
+    "  orvane-cli restore [-o DIR] FILE...   restore each processed video\n"
+    "  orvane-cli mirror-wav IN.wav OUT.wav  mirror transform of a WAV file\n"
+    "  orvane-cli restore-wav IN.wav OUT.wav inverse transform of a WAV file\n"
+    "  orvane-cli --help                     show this text\n"
+    "\n"
+    "Videos are written as {name}_已处理.mp4 / {name}_已还原.mp4 (then _1, _2, ...)\n"
+    "in DIR, or beside each source. Progress goes to standard error, and each\n"
+    "finished output path to standard output. The exit status is 0 only when\n"
+    "every file succeeded.\n"
+    "ffmpeg is taken from ./ffmpeg.exe, ./ffmpeg/ffmpeg.exe or the search path.\n";
+
+// Set by Ctrl+C or SIGTERM; a running job kills its ffmpeg and cleans up.
+CancelToken interrupt;
+
+extern "C" void on_signal(int) { interrupt.cancel(); }
+
+void print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int usage_error(const QString& message)
+{
+    print(stderr, QStringLiteral("orvane-cli: ") + message);
+    print(stderr, QStringLiteral("Try 'orvane-cli --help'."));
+    return EXIT_USAGE;
+}
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+int run_wav(bool forward, const QStringList& args)
+{
+    if (args.size() != 2)
+        return usage_error(QStringLiteral("%1 takes IN.wav OUT.wav").arg(forward ? QLatin1StringView("mirror-wav") : QLatin1StringView("restore-wav")));
+    try {
+        if (forward)
+            VideoProcessor::_process_audio(args[0], args[1], &interrupt);
+        else
+            VideoProcessor::_restore_audio(args[0], args[1], &interrupt);
+    } catch (const JobError& e) {
+        print(stderr, QStringLiteral("orvane-cli: ") + e.text());
+        return e.cancelled() ? EXIT_INTERRUPTED : EXIT_FAILED;
+    }
+    print(stdout, shown(args[1]));
+    return 0;
+}
+
+int run_videos(bool process, QStringList args)
+{
+    QString out_dir;
+    if (!args.isEmpty() && args.first() == QStringLiteral("-o")) {
+        if (args.size() < 2)
+            return usage_error(QStringLiteral("-o needs a folder"));
+        out_dir = args[1];
+        args = args.mid(2);
+    }
+    if (args.isEmpty())
+        return usage_error(QStringLiteral("no video files given"));
+
+    const VideoProcessor processor;
+    if (!processor.check_ffmpeg()) {
+        print(stderr, QStringLiteral("orvane-cli: ") + VideoProcessor::missing_ffmpeg_message());
+        return EXIT_FAILED;
+    }
+
+    int failed = 0;
+    for (const QString& file : args) {
+        const QString name = shown(file);
+        if (interrupt.cancelled())
+            return EXIT_INTERRUPTED;
+        if (!QFileInfo(file).isFile()) {
+            print(stderr, QStringLiteral("%1: no such file").arg(name));
+            ++failed;
+            continue;
+        }
+        QString output;
+        try {
+            output = output_name::reserve(
+                file, out_dir, process ? output_name::PROCESSED_SUFFIX : output_name::RESTORED_SUFFIX);
+            const auto progress = [&](int percent, const QString& text) {
+                print(stderr, QStringLiteral("%1: %2% %3").arg(name).arg(percent).arg(text));
+            };
+            if (process)
+                processor.process_video(file, output, progress, &interrupt);
+            else
+                processor.restore_video(file, output, progress, &interrupt);
+            print(stdout, shown(output));
+        } catch (const JobError& e) {
+            if (!output.isEmpty())
+                QFile::remove(output);
+            print(stderr, QStringLiteral("%1: %2").arg(name, e.text()));
+            if (e.cancelled())
+                return EXIT_INTERRUPTED;
+            ++failed;
+        }
+    }
+    return failed == 0 ? 0 : EXIT_FAILED;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return usage_error(QStringLiteral("no command given"));
+    const QString command = args.takeFirst();
+    if (command == QStringLiteral("--help") || command == QStringLiteral("-h")) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (command == QStringLiteral("process") || command == QStringLiteral("restore"))
+        return run_videos(command == QStringLiteral("process"), args);
+    if (command == QStringLiteral("mirror-wav") || command == QStringLiteral("restore-wav"))
+        return run_wav(command == QStringLiteral("mirror-wav"), args);
+    return usage_error(QStringLiteral("unknown command '%1'").arg(command));
+}

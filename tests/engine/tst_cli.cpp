@@ -1,0 +1,161 @@
+// orvane-cli, run as a program.
+
+#include "test_media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString CLI = QStringLiteral(ORVANE_CLI_PATH);
+
+test_media::Run cli(const QStringList& args, const QString& working_dir = {})
+{
+    return test_media::run(CLI, args, working_dir);
+}
+
+QString text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+
+}  // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString clip_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(QFileInfo(CLI).isExecutable());
+        clip_ = dir_.filePath(QStringLiteral("a.mp4"));
+        QCOMPARE(test_media::make_clip(clip_), QString());
+    }
+
+    void help()
+    {
+        const auto r = cli({QStringLiteral("--help")});
+        QCOMPARE(r.exit_code, 0);
+        for (const char* form : {"process [-o DIR] FILE...", "restore [-o DIR] FILE...", "mirror-wav IN.wav OUT.wav",
+                                 "restore-wav IN.wav OUT.wav"})
+            QVERIFY2(text(r.out).contains(QLatin1StringView(form)), form);
+    }
+
+    // Wrong use: a message on standard error and status 2; nothing written.
+    void usage_errors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing") << QStringList{} << QStringLiteral("no command");
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("mirror")} << QStringLiteral("unknown command 'mirror'");
+        QTest::newRow("process without files") << QStringList{QStringLiteral("process")} << QStringLiteral("no video files");
+        QTest::newRow("-o without folder") << QStringList{QStringLiteral("restore"), QStringLiteral("-o")}
+                                           << QStringLiteral("-o needs a folder");
+        QTest::newRow("mirror-wav with one path") << QStringList{QStringLiteral("mirror-wav"), QStringLiteral("x.wav")}
+                                                  << QStringLiteral("mirror-wav takes IN.wav OUT.wav");
+    }
+
+    void usage_errors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const auto r = cli(args);
+        QCOMPARE(r.exit_code, 2);
+        QVERIFY2(text(r.err).contains(message), r.err.constData());
+        QCOMPARE(r.out, QByteArray());
+    }
+
+    // The bare transforms: a bad or missing input fails with a message and
+    // leaves no output; a good one writes a stereo file.
+    void wav_commands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("status");
+        for (const QString& command : {QStringLiteral("mirror-wav"), QStringLiteral("restore-wav")}) {
+            QTest::addRow("%s good", qPrintable(command)) << command << QStringLiteral("good") << 0;
+            QTest::addRow("%s float", qPrintable(command)) << command << QStringLiteral("float") << 1;
+            QTest::addRow("%s text", qPrintable(command)) << command << QStringLiteral("text") << 1;
+            QTest::addRow("%s missing", qPrintable(command)) << command << QStringLiteral("missing") << 1;
+        }
+    }
+
+    void wav_commands()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, input);
+        QFETCH(int, status);
+        QTemporaryDir work;
+        const QString in = work.filePath(QStringLiteral("in.wav"));
+        const QString out = work.filePath(QStringLiteral("out.wav"));
+        test_media::Wav wav;
+        wav.channels = 1;
+        wav.samples = {0, 1000, -1000, 32767, -32768};
+        if (input == QStringLiteral("good")) {
+            QVERIFY(test_media::write_wav(in, wav, test_media::pcm16()));
+        } else if (input == QStringLiteral("float")) {
+            QVERIFY(test_media::write_wav(in, wav, test_media::float32()));
+        } else if (input == QStringLiteral("text")) {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a sound\n");
+        }
+        const auto r = cli({command, in, out});
+        QCOMPARE(r.exit_code, status);
+        if (status == 0) {
+            QCOMPARE(text(r.out).trimmed(), out);
+            const auto result = test_media::read_wav(out);
+            QVERIFY(result);
+            QCOMPARE(result->channels, 2);
+            QCOMPARE(result->frames(), 5);
+        } else {
+            QVERIFY2(text(r.err).contains(QStringLiteral("in.wav")), r.err.constData());
+            QVERIFY(!QFile::exists(out));
+        }
+    }
+
+    // One good clip and two that fail: the good one is written beside its
+    // source, progress and errors go to standard error, the failed file's
+    // reserved output is gone, and the status is 1.
+    void process_videos()
+    {
+        QTemporaryDir work;
+        QVERIFY(QFile::copy(clip_, work.filePath(QStringLiteral("a.mp4"))));
+        QFile bad(work.filePath(QStringLiteral("bad.mp4")));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("no video here");
+        bad.close();
+
+        const auto r = cli({QStringLiteral("process"), QStringLiteral("a.mp4"), QStringLiteral("bad.mp4"),
+                            QStringLiteral("none.mp4")},
+                           work.path());
+        QCOMPARE(r.exit_code, 1);
+        QCOMPARE(text(r.out).trimmed(), work.filePath(QStringLiteral("a_已处理.mp4")));
+        QCOMPARE(test_media::probe_streams(work.filePath(QStringLiteral("a_已处理.mp4"))).size(), 2);
+        const QStringList err = text(r.err).split(QLatin1Char('\n'));
+        const QStringList progress = err.filter(QStringLiteral("a.mp4: "));
+        QCOMPARE(progress, (QStringList{QStringLiteral("a.mp4: 10% 正在分析视频..."),
+                                        QStringLiteral("a.mp4: 30% 正在处理音频..."),
+                                        QStringLiteral("a.mp4: 60% 正在合成视频..."),
+                                        QStringLiteral("a.mp4: 100% 处理完成！")}));
+        QVERIFY(!err.filter(QStringLiteral("bad.mp4: 分析视频失败: ")).isEmpty());
+        QVERIFY(!err.filter(QStringLiteral("none.mp4: no such file")).isEmpty());
+        QCOMPARE(test_media::entries(work.path()),
+                 (QStringList{QStringLiteral("a.mp4"), QStringLiteral("a_已处理.mp4"), QStringLiteral("bad.mp4")}));
+    }
+
+    void restore_into_folder()
+    {
+        QTemporaryDir out;
+        const auto r = cli({QStringLiteral("restore"), QStringLiteral("-o"), out.path(), clip_});
+        QCOMPARE(r.exit_code, 0);
+        QCOMPARE(text(r.out).trimmed(), out.filePath(QStringLiteral("a_已还原.mp4")));
+        QCOMPARE(test_media::entries(out.path()), QStringList{QStringLiteral("a_已还原.mp4")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,166 @@
+// Where the engine finds ffmpeg, and what it starts it with.
+
+#include "test_media.h"
+#include "video_processor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// An executable shell script.
+bool write_script(const QString& path, const QByteArray& body)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    return f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+
+QByteArray quoted(const QString& path) { return "'" + QFile::encodeName(path) + "'"; }
+
+}  // namespace
+
+class TestFfmpegDiscovery : public QObject {
+    Q_OBJECT
+
+    QByteArray saved_path_;
+
+private slots:
+    void initTestCase()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("uses shell scripts as stand-ins for ffmpeg");
+#endif
+        saved_path_ = qgetenv("PATH");
+    }
+
+    void cleanup() { qputenv("PATH", saved_path_); }
+
+    // What lies in the working directory and on the search path, what is found,
+    // and whether the search path was asked at all.
+    void discovery_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("on_path");  // "answers", "fails", "real", "none"
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("probed");
+        const QString exe = QStringLiteral("ffmpeg.exe");
+        const QString nested = QStringLiteral("ffmpeg/ffmpeg.exe");
+        const QString answers = QStringLiteral("answers");
+        QTest::newRow("ffmpeg.exe") << QStringList{exe} << answers << exe << false;
+        QTest::newRow("ffmpeg/ffmpeg.exe") << QStringList{nested} << answers << nested << false;
+        QTest::newRow("both: ffmpeg.exe wins") << QStringList{nested, exe} << answers << exe << false;
+        QTest::newRow("folder named ffmpeg.exe") << QStringList{QStringLiteral("ffmpeg.exe/")} << answers << exe << false;
+        QTest::newRow("on the search path") << QStringList{} << answers << QStringLiteral("ffmpeg") << true;
+        QTest::newRow("real one on the search path") << QStringList{} << QStringLiteral("real")
+                                                      << QStringLiteral("ffmpeg") << false;
+        QTest::newRow("probe exits 1") << QStringList{} << QStringLiteral("fails") << QString() << true;
+        QTest::newRow("empty search path") << QStringList{} << QStringLiteral("none") << QString() << false;
+    }
+
+    void discovery()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, on_path);
+        QFETCH(QString, expected);
+        QFETCH(bool, probed);
+        QTemporaryDir work;
+        QTemporaryDir bin;
+        const QString marker = bin.filePath(QStringLiteral("probed"));
+        for (const QString& f : files) {
+            if (f.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir(work.path()).mkpath(f));
+            else
+                QVERIFY(write_script(work.filePath(f), "exit 0\n"));
+        }
+        if (on_path == QStringLiteral("answers") || on_path == QStringLiteral("fails")) {
+            const QByteArray code = on_path == QStringLiteral("answers") ? "0" : "1";
+            QVERIFY(write_script(bin.filePath(QStringLiteral("ffmpeg")),
+                                 "echo \"$@\" > " + quoted(marker) + "\nexit " + code + "\n"));
+            qputenv("PATH", QFile::encodeName(bin.path()));
+        } else if (on_path == QStringLiteral("none")) {
+            qputenv("PATH", "");
+        }
+
+        const VideoProcessor vp(work.path());
+        QCOMPARE(vp.ffmpeg_path.value_or(QString()), expected);
+        QCOMPARE(vp.check_ffmpeg(), !expected.isEmpty());
+        QCOMPARE(QFile::exists(marker), probed);
+        if (probed) {
+            QFile m(marker);
+            QVERIFY(m.open(QIODevice::ReadOnly));
+            QCOMPARE(m.readAll(), QByteArray("-version\n"));
+        }
+        if (expected.isEmpty())
+            QCOMPARE(vp.ffmpeg_program(), QString());
+        else if (expected == QStringLiteral("ffmpeg"))
+            QCOMPARE(vp.ffmpeg_program(), QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
+        else
+            QCOMPARE(vp.ffmpeg_program(), QDir(work.path()).filePath(expected));
+    }
+
+    // The located file is what runs (by its absolute path), with the arguments
+    // of the two runs exactly, paths made absolute.
+    void runs_located_ffmpeg_with_its_arguments()
+    {
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        QVERIFY(!real.isEmpty());
+        QTemporaryDir work;
+        const QString log = work.filePath(QStringLiteral("calls.log"));
+        QVERIFY(write_script(work.filePath(QStringLiteral("ffmpeg.exe")),
+                             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> " + quoted(log) +
+                                 "; done\necho -- >> " + quoted(log) + "\nexec " + quoted(real) + " \"$@\"\n"));
+        const QString clip = work.filePath(QStringLiteral("片段 one.mp4"));
+        QCOMPARE(test_media::make_clip(clip), QString());
+        qputenv("PATH", "");  // nothing else could be started
+
+        const VideoProcessor vp(work.path());
+        QCOMPARE(vp.ffmpeg_path.value_or(QString()), QStringLiteral("ffmpeg.exe"));
+        const QString home = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        const bool ok = vp.process_video(QStringLiteral("片段 one.mp4"), QStringLiteral("out.mp4"));
+        QVERIFY(QDir::setCurrent(home));
+        QVERIFY(ok);
+
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QList<QStringList> runs = [&] {
+            QList<QStringList> all{{}};
+            for (const QString& l : lines) {
+                if (l == QStringLiteral("--"))
+                    all.append(QStringList());
+                else
+                    all.last().append(l);
+            }
+            all.removeLast();
+            return all;
+        }();
+        QCOMPARE(runs.size(), 2);
+        const QString temp_wav = runs[0].value(10);
+        const QString processed_wav = runs[1].value(3);
+        QCOMPARE(QFileInfo(temp_wav).fileName(), QStringLiteral("temp.wav"));
+        QCOMPARE(QFileInfo(processed_wav).fileName(), QStringLiteral("processed.wav"));
+        QCOMPARE(QFileInfo(temp_wav).absolutePath(), QFileInfo(processed_wav).absolutePath());
+        QVERIFY(!QFileInfo::exists(QFileInfo(temp_wav).absolutePath()));  // the job's folder is gone
+        QCOMPARE(runs[0], (QStringList{QStringLiteral("-i"), clip, QStringLiteral("-vn"), QStringLiteral("-acodec"),
+                                       QStringLiteral("pcm_s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                                       QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-y"), temp_wav}));
+        QCOMPARE(runs[1],
+                 (QStringList{QStringLiteral("-i"), clip, QStringLiteral("-i"), processed_wav, QStringLiteral("-c:v"),
+                              QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                              QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-map"),
+                              QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("1:a:0"),
+                              QStringLiteral("-y"), work.filePath(QStringLiteral("out.mp4"))}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFfmpegDiscovery)
+#include "tst_ffmpeg_discovery.moc"

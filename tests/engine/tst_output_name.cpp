@@ -1,0 +1,138 @@
+// Output names: "{name}_已处理.mp4", then _1, _2, ... while the name is taken.
+
+#include "job_error.h"
+#include "output_name.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <mutex>
+#include <thread>
+
+class TestOutputName : public QObject {
+    Q_OBJECT
+
+private slots:
+    void base_name_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("/v/a.mp4") << QStringLiteral("a");
+        QTest::newRow("last dot only") << QStringLiteral("/v/clip.final.mov") << QStringLiteral("clip.final");
+        QTest::newRow("no extension") << QStringLiteral("/v/movie") << QStringLiteral("movie");
+        QTest::newRow("leading dot") << QStringLiteral("/v/.mp4") << QStringLiteral(".mp4");
+        QTest::newRow("leading dots") << QStringLiteral("/v/..mp4") << QStringLiteral("..mp4");
+        QTest::newRow("hidden with extension") << QStringLiteral("/v/.clip.mkv") << QStringLiteral(".clip");
+        QTest::newRow("trailing dot") << QStringLiteral("/v/a.") << QStringLiteral("a");
+        QTest::newRow("dot in folder") << QStringLiteral("/v.d/movie") << QStringLiteral("movie");
+        QTest::newRow("chinese and spaces") << QStringLiteral("/v/我的 视频.webm") << QStringLiteral("我的 视频");
+    }
+
+    void base_name()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, name);
+        QCOMPARE(output_name::base_name(source), name);
+    }
+
+    // Entries already in the folder (a trailing "/" makes a folder), and the name chosen.
+    void choose_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QString>("chosen");
+        const QString a = QStringLiteral("a.mp4");
+        QTest::newRow("free") << a << QStringList{} << false << QStringLiteral("a_已处理.mp4");
+        QTest::newRow("restore suffix") << a << QStringList{} << true << QStringLiteral("a_已还原.mp4");
+        QTest::newRow("taken twice")
+            << a << QStringList{QStringLiteral("a_已处理.mp4"), QStringLiteral("a_已处理_1.mp4")} << false
+            << QStringLiteral("a_已处理_2.mp4");
+        QTest::newRow("gap at _1")
+            << a << QStringList{QStringLiteral("a_已处理.mp4"), QStringLiteral("a_已处理_2.mp4")} << false
+            << QStringLiteral("a_已处理_1.mp4");
+        QTest::newRow("folder in the way") << a << QStringList{QStringLiteral("a_已处理.mp4/")} << false
+                                           << QStringLiteral("a_已处理_1.mp4");
+        QTest::newRow("other suffix does not count")
+            << a << QStringList{QStringLiteral("a_已还原.mp4")} << false << QStringLiteral("a_已处理.mp4");
+        QTest::newRow("any input extension") << QStringLiteral("clip.final.mov") << QStringList{} << false
+                                             << QStringLiteral("clip.final_已处理.mp4");
+        QTest::newRow("no extension") << QStringLiteral("movie") << QStringList{} << false
+                                      << QStringLiteral("movie_已处理.mp4");
+        QTest::newRow("dot file") << QStringLiteral(".mp4") << QStringList{} << false
+                                  << QStringLiteral(".mp4_已处理.mp4");
+    }
+
+    void choose()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, existing);
+        QFETCH(bool, restore);
+        QFETCH(QString, chosen);
+        const QString suffix = restore ? output_name::RESTORED_SUFFIX : output_name::PROCESSED_SUFFIX;
+        QTemporaryDir src;
+        QTemporaryDir out;
+        for (const QTemporaryDir* dir : {&src, &out}) {
+            for (const QString& e : existing) {
+                if (e.endsWith(QLatin1Char('/'))) {
+                    QVERIFY(QDir(dir->path()).mkdir(e.chopped(1)));
+                } else {
+                    QFile f(dir->filePath(e));
+                    QVERIFY(f.open(QIODevice::WriteOnly));
+                }
+            }
+        }
+        const QString source_path = src.filePath(source);
+        // beside the source, and in a chosen folder
+        QCOMPARE(output_name::choose(source_path, QString(), suffix), src.filePath(chosen));
+        QCOMPARE(output_name::choose(source_path, out.path(), suffix), out.filePath(chosen));
+
+        const QString reserved = output_name::reserve(source_path, out.path(), suffix);
+        QCOMPARE(reserved, out.filePath(chosen));
+        QVERIFY(QFileInfo(reserved).isFile());
+        QCOMPARE(QFileInfo(reserved).size(), 0);
+        // once reserved, the name is taken
+        QVERIFY(output_name::choose(source_path, out.path(), suffix) != reserved);
+    }
+
+    void reserve_in_missing_folder()
+    {
+        QTemporaryDir dir;
+        const QString gone = dir.filePath(QStringLiteral("gone"));
+        try {
+            output_name::reserve(QStringLiteral("/v/a.mp4"), gone, output_name::PROCESSED_SUFFIX);
+            QFAIL("no error");
+        } catch (const JobError& e) {
+            QVERIFY(!e.text().isEmpty());
+        }
+        QVERIFY(!QFileInfo::exists(gone));
+    }
+
+    // Reservations racing for the same name each end with a file of their own.
+    void concurrent_reservations()
+    {
+        QTemporaryDir dir;
+        constexpr int n = 8;
+        std::mutex mutex;
+        QStringList names;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i) {
+            threads.emplace_back([&] {
+                const QString name = output_name::reserve(dir.filePath(QStringLiteral("clip.mp4")), QString(),
+                                                          output_name::PROCESSED_SUFFIX);
+                const std::lock_guard lock(mutex);
+                names << name;
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), n);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), n);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutputName)
+#include "tst_output_name.moc"

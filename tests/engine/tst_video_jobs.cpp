@@ -1,0 +1,316 @@
+// Jobs with the real ffmpeg on clips made at test time.
+
+#include "job_error.h"
+#include "test_media.h"
+#include "video_processor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using Reports = QList<QPair<int, QString>>;
+
+const QString ANALYSE = QStringLiteral("正在分析视频...");
+const QString MERGE = QStringLiteral("正在合成视频...");
+
+Reports reports_of(bool process)
+{
+    return {{10, ANALYSE},
+            {30, process ? QStringLiteral("正在处理音频...") : QStringLiteral("正在还原音频...")},
+            {60, MERGE},
+            {100, process ? QStringLiteral("处理完成！") : QStringLiteral("还原完成！")}};
+}
+
+// Runs one job, keeping its reports and its error.
+struct Outcome {
+    Reports reports;
+    std::optional<JobError> error;
+    bool result = false;
+};
+
+Outcome run_job(const VideoProcessor& vp, bool process, const QString& in, const QString& out,
+                const CancelToken* cancel = nullptr)
+{
+    Outcome o;
+    const auto cb = [&](int p, const QString& t) { o.reports.append({p, t}); };
+    try {
+        o.result = process ? vp.process_video(in, out, cb, cancel) : vp.restore_video(in, out, cb, cancel);
+    } catch (const JobError& e) {
+        o.error = e;
+    }
+    return o;
+}
+
+#ifdef Q_OS_LINUX
+// Children of this process, read from /proc.
+QList<int> child_pids()
+{
+    QList<int> pids;
+    const QString self = QString::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // pid (comm) state ppid ...: comm may hold spaces, so read after the last ')'
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && QString::fromLatin1(fields[1]) == self)
+            pids << pid;
+    }
+    return pids;
+}
+#endif
+
+}  // namespace
+
+class TestVideoJobs : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir scratch_;
+    QString temp_root_;  // the jobs' temporary folders land here
+    QString clip_;       // picture and sound
+    QString silent_;     // picture only
+    QString sound_only_; // sound only
+    QString mono_;       // picture and mono sound
+    int serial_ = 0;
+
+    QString out_path() { return scratch_.filePath(QStringLiteral("out%1.mp4").arg(++serial_)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scratch_.isValid());
+        temp_root_ = scratch_.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temp_root_));
+        qputenv("TMPDIR", QFile::encodeName(temp_root_));
+        QCOMPARE(QDir::tempPath(), temp_root_);
+
+        QVERIFY(!test_media::ffmpeg().isEmpty());
+        clip_ = scratch_.filePath(QStringLiteral("clip.mp4"));
+        silent_ = scratch_.filePath(QStringLiteral("silent.mp4"));
+        sound_only_ = scratch_.filePath(QStringLiteral("sound.m4a"));
+        mono_ = scratch_.filePath(QStringLiteral("mono.mkv"));
+        test_media::ClipOptions no_sound;
+        no_sound.audio = false;
+        test_media::ClipOptions no_picture;
+        no_picture.video = false;
+        test_media::ClipOptions mono;
+        mono.channels = 1;
+        mono.sample_rate = 22050;
+        QCOMPARE(test_media::make_clip(clip_), QString());
+        QCOMPARE(test_media::make_clip(silent_, no_sound), QString());
+        QCOMPARE(test_media::make_clip(sound_only_, no_picture), QString());
+        QCOMPARE(test_media::make_clip(mono_, mono), QString());
+    }
+
+    void cleanup() { QCOMPARE(test_media::entries(temp_root_), QStringList()); }
+
+    // The output holds the copied picture and the new sound; an existing file
+    // at the output path is replaced.
+    void success_data()
+    {
+        QTest::addColumn<bool>("process");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("callback");
+        QTest::newRow("process") << true << QStringLiteral("clip") << true;
+        QTest::newRow("restore") << false << QStringLiteral("clip") << true;
+        QTest::newRow("process mono 22050 Hz") << true << QStringLiteral("mono") << true;
+        QTest::newRow("process without callback") << true << QStringLiteral("clip") << false;
+    }
+
+    void success()
+    {
+        QFETCH(bool, process);
+        QFETCH(QString, source);
+        QFETCH(bool, callback);
+        const QString in = source == QStringLiteral("mono") ? mono_ : clip_;
+        const QString out = out_path();
+        {
+            QFile stale(out);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write("an older file of that name");
+        }
+        const VideoProcessor vp;
+        QVERIFY(vp.check_ffmpeg());
+        if (callback) {
+            const Outcome o = run_job(vp, process, in, out);
+            QVERIFY2(!o.error, o.error ? qPrintable(o.error->text()) : "");
+            QVERIFY(o.result);
+            QCOMPARE(o.reports, reports_of(process));
+        } else {
+            QVERIFY(process ? vp.process_video(in, out) : vp.restore_video(in, out));
+        }
+
+        const auto before = test_media::probe_streams(in);
+        const auto after = test_media::probe_streams(out);
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after[0].type, QStringLiteral("video"));
+        QCOMPARE(after[0].codec, before[0].codec);
+        QCOMPARE(after[0].width, before[0].width);
+        QCOMPARE(after[0].height, before[0].height);
+        QCOMPARE(after[1].type, QStringLiteral("audio"));
+        QCOMPARE(after[1].codec, QStringLiteral("aac"));
+        QCOMPARE(after[1].channels, 2);
+        QCOMPARE(after[1].sample_rate, 44100);
+    }
+
+    // The sound of a processed clip is a mirror track: the voice (a tone)
+    // averages out, and the left channel stands 0.18 of full scale (5898)
+    // above the right, where the source's channels were equal.
+    void processed_sound_is_a_mirror_track()
+    {
+        const QString out = out_path();
+        const VideoProcessor vp;
+        QVERIFY(vp.process_video(clip_, out));
+        const QString wav = scratch_.filePath(QStringLiteral("mirror.wav"));
+        const auto r = test_media::run(test_media::ffmpeg(),
+                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), out,
+                                        QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-y"), wav});
+        QCOMPARE(r.exit_code, 0);
+        const auto track = test_media::read_wav(wav);
+        QVERIFY(track && track->frames() > 40000);
+        double difference = 0;
+        for (std::int64_t i = 0; i < track->frames(); ++i)
+            difference += track->at(i, 0) - track->at(i, 1);
+        difference /= static_cast<double>(track->frames());
+        QVERIFY2(std::abs(difference - 5898) < 150, qPrintable(QString::number(difference)));
+    }
+
+    void failure_data()
+    {
+        QTest::addColumn<bool>("process");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<int>("reports");
+        for (const bool process : {true, false}) {
+            const char* kind = process ? "process" : "restore";
+            QTest::addRow("%s, no sound stream", kind) << process << QStringLiteral("silent")
+                                                       << QStringLiteral("分析视频失败: ") << 1;
+            QTest::addRow("%s, no picture stream", kind) << process << QStringLiteral("sound")
+                                                         << QStringLiteral("合成视频失败: ") << 3;
+            QTest::addRow("%s, missing source", kind) << process << QStringLiteral("missing")
+                                                      << QStringLiteral("分析视频失败: ") << 1;
+        }
+    }
+
+    void failure()
+    {
+        QFETCH(bool, process);
+        QFETCH(QString, source);
+        QFETCH(QString, prefix);
+        QFETCH(int, reports);
+        const QString in = source == QStringLiteral("silent") ? silent_
+                           : source == QStringLiteral("sound") ? sound_only_
+                                                                : scratch_.filePath(QStringLiteral("none.mp4"));
+        const VideoProcessor vp;
+        const Outcome o = run_job(vp, process, in, out_path());
+        QVERIFY(o.error);
+        QVERIFY(!o.error->cancelled());
+        QVERIFY2(o.error->text().startsWith(prefix), qPrintable(o.error->text()));
+        QVERIFY(o.error->text().size() > prefix.size() + 10);  // ffmpeg's own account follows
+        QCOMPARE(o.reports, reports_of(process).mid(0, reports));
+    }
+
+    // Names that ffmpeg would read as a protocol or an option are files to the engine.
+    void odd_names_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("option-like") << QStringLiteral("-y.mp4") << QStringLiteral("-n.mp4");
+        QTest::newRow("pipe protocol") << QStringLiteral("pipe:0") << QStringLiteral("pipe:1.mp4");
+        QTest::newRow("concat protocol") << QStringLiteral("concat:a.mp4|b.mp4") << QStringLiteral("file:out.mp4");
+    }
+
+    void odd_names()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, output);
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        QVERIFY(QFile::copy(clip_, here.filePath(source)));
+        const QString home = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(here.path()));  // the names are relative to the working directory
+        const VideoProcessor vp(home);
+        const Outcome o = run_job(vp, true, source, output);
+        QVERIFY(QDir::setCurrent(home));
+        QVERIFY2(!o.error, o.error ? qPrintable(o.error->text()) : "");
+        QCOMPARE(test_media::probe_streams(here.filePath(output)).size(), 2);
+    }
+
+    void missing_ffmpeg()
+    {
+        QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "");
+        const VideoProcessor vp(empty.path());
+        qputenv("PATH", path);
+        QVERIFY(!vp.check_ffmpeg());
+        QVERIFY(!vp.ffmpeg_path);
+        for (const bool process : {true, false}) {
+            const Outcome o = run_job(vp, process, clip_, out_path());
+            QVERIFY(o.error);
+            QCOMPARE(o.error->text(), QStringLiteral("未找到 ffmpeg，请确保 ffmpeg.exe 在程序目录下"));
+            QCOMPARE(o.reports, Reports());
+        }
+    }
+
+    void cancel_before_start()
+    {
+        CancelToken token;
+        token.cancel();
+        const VideoProcessor vp;
+        const Outcome o = run_job(vp, true, clip_, out_path(), &token);
+        QVERIFY(o.error);
+        QVERIFY(o.error->cancelled());
+    }
+
+    // ffmpeg waiting on a pipe that nobody writes: cancelling from another
+    // thread kills it, removes the job's folder and ends with a cancelled error.
+    void cancel_while_ffmpeg_runs()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("reads children from /proc and waits on a named pipe");
+#else
+        const QString fifo = scratch_.filePath(QStringLiteral("never-written.mp4"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const VideoProcessor vp;
+        CancelToken token;
+        Outcome outcome;
+        std::atomic<bool> finished{false};
+        std::thread job([&] {
+            outcome = run_job(vp, true, fifo, out_path(), &token);
+            finished = true;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(child_pids().size(), 1, 30000);
+        QCOMPARE(test_media::entries(temp_root_).size(), 1);  // the job's folder
+        QVERIFY(!finished);
+        token.cancel();
+        job.join();
+        QVERIFY(outcome.error);
+        QVERIFY(outcome.error->cancelled());
+        QCOMPARE(outcome.reports, reports_of(true).mid(0, 1));
+        QCOMPARE(child_pids(), QList<int>());
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVideoJobs)
+#include "tst_video_jobs.moc"

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Media fixtures for the engine tests: clips made by the real ffmpeg, small WAV
+// files written and read through libsndfile, streams read back with ffprobe.
+namespace test_media {
+
+struct Run {
+    bool started = false;
+    int exit_code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program to its end (no shell, stdin from the null device).
+Run run(const QString& program, const QStringList& arguments, const QString& working_dir = {});
+
+// The real tools, found on the search path.
+QString ffmpeg();
+QString ffprobe();
+
+struct ClipOptions {
+    double seconds = 1.0;
+    bool video = true;   // testsrc picture, H.264
+    bool audio = true;   // sine sound, AAC
+    int channels = 2;
+    int sample_rate = 44100;
+    QString size = QStringLiteral("160x120");
+};
+
+// Writes a clip at `path` (the container follows the name's ending). Returns
+// an empty text on success, else ffmpeg's error.
+QString make_clip(const QString& path, const ClipOptions& options = {});
+
+// Sample data as the integers stored; `format` is a libsndfile subtype such as
+// SF_FORMAT_PCM_16, combined with a container (SF_FORMAT_WAV by default).
+struct Wav {
+    int channels = 2;
+    int rate = 44100;
+    int format = 0;  // full libsndfile format of the file read; for writing see write_wav
+    std::vector<std::int32_t> samples;  // interleaved
+
+    std::int64_t frames() const { return channels ? static_cast<std::int64_t>(samples.size()) / channels : 0; }
+    std::int32_t at(std::int64_t frame, int channel) const
+    {
+        return samples[static_cast<std::size_t>(frame * channels + channel)];
+    }
+};
+
+int pcm16();  // SF_FORMAT_WAV | SF_FORMAT_PCM_16
+int pcm32();  // SF_FORMAT_WAV | SF_FORMAT_PCM_32
+int float32();  // SF_FORMAT_WAV | SF_FORMAT_FLOAT
+
+// Writes `wav` with the libsndfile format `format`. Integer PCM of 16 and 32
+// bits is written unscaled; other formats take the samples as 32-bit values.
+bool write_wav(const QString& path, const Wav& wav, int format);
+// Reads a 16- or 32-bit file unscaled.
+std::optional<Wav> read_wav(const QString& path);
+
+struct Stream {
+    QString type;  // "video", "audio", ...
+    QString codec;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    int sample_rate = 0;
+};
+
+QList<Stream> probe_streams(const QString& path);
+
+// Entries of a folder, "." and ".." left out.
+QStringList entries(const QString& folder);
+
+}  // namespace test_media

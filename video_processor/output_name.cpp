@@ -1,0 +1,64 @@
+#include "output_name.h"
+
+#include "job_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace output_name {
+namespace {
+
+QString candidate(const QString& source_path, const QString& out_dir, const QString& suffix, int n)
+{
+    const QString dir = out_dir.isEmpty() ? QFileInfo(source_path).absolutePath() : out_dir;
+    QString name = base_name(source_path) + suffix;
+    if (n > 0)
+        name += QLatin1Char('_') + QString::number(n);
+    return QDir(dir).filePath(name + QStringLiteral(".mp4"));
+}
+
+// A file, a folder, or even a dangling link holds the name.
+bool taken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+QString base_name(const QString& source_path)
+{
+    const QString component = QFileInfo(source_path).fileName();
+    qsizetype lead = 0;
+    while (lead < component.size() && component.at(lead) == QLatin1Char('.'))
+        ++lead;
+    const qsizetype dot = component.lastIndexOf(QLatin1Char('.'));
+    return dot > lead ? component.left(dot) : component;
+}
+
+QString choose(const QString& source_path, const QString& out_dir, const QString& suffix)
+{
+    for (int n = 0;; ++n) {
+        const QString path = candidate(source_path, out_dir, suffix, n);
+        if (!taken(path))
+            return path;
+    }
+}
+
+QString reserve(const QString& source_path, const QString& out_dir, const QString& suffix)
+{
+    for (int n = 0;; ++n) {
+        const QString path = candidate(source_path, out_dir, suffix, n);
+        if (taken(path))
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return QFileInfo(path).absoluteFilePath();
+        if (!taken(path))  // not lost to a race: the folder is missing or not writable
+            throw JobError(QStringLiteral("无法创建输出文件 %1: %2")
+                               .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+}
+
+}  // namespace output_name

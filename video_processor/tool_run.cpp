@@ -1,0 +1,48 @@
+#include "tool_run.h"
+
+#include "job_cancel.h"
+#include "job_error.h"
+#include "process_platform.h"
+
+#include <QProcess>
+
+namespace {
+
+constexpr int WAIT_SLICE_MS = 50;
+
+void stop(QProcess& process)
+{
+    // kill, not terminate: ffmpeg blocked on its input does not answer SIGTERM.
+    process.kill();
+    process.waitForFinished(-1);
+}
+
+}  // namespace
+
+ToolRun run_tool(const QString& program, const QStringList& arguments, const CancelToken* cancel)
+{
+    throw_if_cancelled(cancel);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    hide_console_window(process);
+    process.start();
+    if (!process.waitForStarted(-1))
+        throw JobError(process.errorString());
+
+    ToolRun run;
+    while (!process.waitForFinished(WAIT_SLICE_MS) && process.state() != QProcess::NotRunning) {
+        process.readAllStandardOutput();  // not used; read so the buffer never grows
+        run.standard_error += process.readAllStandardError();
+        if (cancel && cancel->cancelled()) {
+            stop(process);
+            throw_cancelled();
+        }
+    }
+    process.readAllStandardOutput();
+    run.standard_error += process.readAllStandardError();
+    run.normal_exit = process.exitStatus() == QProcess::NormalExit;
+    run.exit_code = process.exitCode();
+    return run;
+}
