@@ -80,10 +80,16 @@ public:
     quint64 _login_generation = 0;
 
     // ---- workspace state --------------------------------------------------------
+    // Lists, tile paths and folders survive sign-out; _show_main rebuilds the tiles.
     QStringList proc_files, rest_files;
     QHash<QString, QPointer<VideoCard>> proc_cards, rest_cards;
     bool processing = false;
     std::optional<QString> proc_out, rest_out;
+    // A tab's list belongs to its batch from the start until it is cleared after
+    // the summary: its add, clear, remove, choose and start controls do nothing.
+    bool proc_locked = false, rest_locked = false;
+    // Last progress shown per path, so a rebuilt screen's tiles show where a batch is.
+    QHash<QString, std::pair<double, QString>> proc_status, rest_status;
 
     // ---- sign-in screen (valid while shown) ------------------------------------
     QPointer<QWidget> login_qr_frame;
@@ -121,6 +127,11 @@ public:
     void _clear_rest();
     void _sel_proc_out();
     void _sel_rest_out();
+    // A tab's card grid under its control row: the frame that holds the tiles.
+    QWidget* _make_grid(QWidget* page, QPointer<QScrollArea>& canvas);
+    // Tiles of `files` in rows of `columns`, list order; other children of the grid are hidden.
+    static void _arrange(QWidget* grid, const QStringList& files, const QHash<QString, QPointer<VideoCard>>& cards,
+                         int columns = 4);
 
     // ---- batch runner -----------------------------------------------------------
     void _start_proc();
@@ -139,10 +150,23 @@ private:
     int next_timer_ = 1;
     QHash<int, QObject*> timers_;
 
-    // Batch runner internals (workspace unit).
+    // Workspace internals (workspace unit): both tabs run the same code on their own items.
+    enum class Tab { proc, rest };
+    struct TabItems;  // workspace/workspace_tab.h
+    struct BatchPlan;
+    TabItems _tab(Tab tab);
+    QWidget* _build_tab(Tab tab, QWidget* page);
+    void _fill_tab(Tab tab);
+    void _make_card(Tab tab, const QString& path);
+    void _add_files(Tab tab);
+    void _rm_card(Tab tab, VideoCard* card);
+    void _clear_files(Tab tab);
+    void _sel_out(Tab tab);
+    void _refresh_count(Tab tab);
+    void _show_progress(Tab tab, const QString& path, double val, const QString& text);
+    void _start_batch(Tab tab);
+    void _batch_thread(const BatchPlan& plan);  // the batch thread: touches no widget, no list
+    void _batch_done(Tab tab, int ok, const QStringList& fails);
     std::thread batch_thread_;
     std::shared_ptr<CancelToken> batch_cancel_;
-    bool proc_locked_ = false;  // the tab's list belongs to its batch until cleared
-    bool rest_locked_ = false;
-    friend struct BatchAccess;
 };

@@ -1,0 +1,144 @@
+#include "avatar.h"
+
+#include "app.h"
+#include "screen_parts.h"
+
+#include "fonts.h"
+#include "palette.h"
+#include "service_client.h"
+#include "thumb_image.h"
+
+#include <QBoxLayout>
+#include <QBuffer>
+#include <QEventLoop>
+#include <QImageReader>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <memory>
+#include <thread>
+
+namespace avatar {
+namespace {
+
+// The system's proxy settings for this manager only; nothing process-wide changes.
+class SystemProxies : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override { return systemProxyForQuery(query); }
+};
+
+}  // namespace
+
+bool fetchable(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https"));
+}
+
+QImage fetch(const QUrl& url, const QSslConfiguration& tls, int timeout_ms)
+{
+    if (!fetchable(url))
+        return {};
+    QNetworkAccessManager manager;
+    manager.setProxyFactory(new SystemProxies);
+    // Redirects are followed, never from https to http and never off the web.
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", "Mozilla");
+    request.setTransferTimeout(timeout_ms);
+    if (url.scheme() == QLatin1StringView("https"))
+        request.setSslConfiguration(tls);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+
+    // This background thread has no other event loop; the reply's signals
+    // reach it only through this one.
+    QByteArray body;
+    bool too_long = false;
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+        body += reply->readAll();
+        if (body.size() > MAX_BYTES) {
+            too_long = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    if (too_long || reply->error() != QNetworkReply::NoError)
+        return {};
+    body += reply->readAll();
+    if (body.size() > MAX_BYTES)
+        return {};
+    return make_round(decode(body));
+}
+
+QImage decode(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > MAX_SOURCE_SIDE || size.height() > MAX_SOURCE_SIDE)
+        return {};
+    QImage image;
+    if (!reader.read(&image) || image.size() != size)
+        return {};
+    return image;
+}
+
+QImage make_round(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    const QImage scaled = scale_lanczos(image, image.rect(), QSize(SIDE, SIDE));
+    if (scaled.isNull())
+        return {};
+
+    // The 8-bit mask: 255 inside the ellipse filling the box (0, 0)-(SIDE-1, SIDE-1),
+    // 0 outside. A pixel is inside when its centre is; the result is symmetric
+    // both ways, which Qt's aliased ellipse is not.
+    QImage round = scaled.convertToFormat(QImage::Format_ARGB32);
+    const double radius = SIDE / 2.0;
+    for (int y = 0; y < SIDE; ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(round.scanLine(y));
+        const double dy = (y + 0.5 - radius) / radius;
+        for (int x = 0; x < SIDE; ++x) {
+            const double dx = (x + 0.5 - radius) / radius;
+            const int alpha = dx * dx + dy * dy <= 1.0 ? 255 : 0;
+            pixels[x] = qRgba(qRed(pixels[x]), qGreen(pixels[x]), qBlue(pixels[x]), alpha);
+        }
+    }
+    return round;
+}
+
+}  // namespace avatar
+
+void App::_load_avatar(QWidget* info_bar, const QString& url)
+{
+    QLabel* label = make_label(info_bar, QStringLiteral("👤"), emoji_font(18), C::TEXT1, C::BG2);
+    label->setAlignment(Qt::AlignCenter);
+    label->setContentsMargins(14, 0, 6, 0);
+    static_cast<QBoxLayout*>(info_bar->layout())->addWidget(label);
+    avatar_lbl = label;
+
+    const QUrl address(url);
+    if (url.isEmpty() || !avatar::fetchable(address))
+        return;
+    // Shown only if the label still exists when the picture arrives.
+    std::function<void(const QImage&)> show = [label = QPointer<QLabel>(label)](const QImage& image) {
+        if (!label)
+            return;
+        label->setText({});
+        label->setPixmap(QPixmap::fromImage(image));
+    };
+    std::thread([address, tls = service->tls(), poster = poster, show = std::move(show)]() mutable {
+        QImage image = avatar::fetch(address, tls);
+        if (!image.isNull())
+            poster->post([show = std::move(show), image = std::move(image)] { show(image); });
+    }).detach();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSslConfiguration>
+#include <QUrl>
+
+// The signed-in user's round avatar. The fetch blocks and belongs on a
+// background thread; every failure gives a null image and nothing else.
+namespace avatar {
+
+inline constexpr int SIDE = 32;                         // the avatar's width and height
+inline constexpr int TIMEOUT_MS = 5000;                 // per connect and per wait for data
+inline constexpr qint64 MAX_BYTES = 4 * 1024 * 1024;    // a longer body is cut off
+inline constexpr int MAX_SOURCE_SIDE = 4096;            // a larger declared image is refused
+
+// Only http and https addresses are fetched (never file:, data: or others).
+bool fetchable(const QUrl& url);
+
+// GET with "User-Agent: Mozilla"; https is verified with `tls`. Decoded and
+// made round; null on any failure.
+QImage fetch(const QUrl& url, const QSslConfiguration& tls, int timeout_ms = TIMEOUT_MS);
+
+// Decodes an image file's bytes, refusing sizes beyond MAX_SOURCE_SIDE before
+// any pixel is read.
+QImage decode(const QByteArray& bytes);
+
+// Lanczos to SIDE x SIDE, then a filled ellipse in (0, 0)-(SIDE-1, SIDE-1) as
+// the alpha channel.
+QImage make_round(const QImage& image);
+
+}  // namespace avatar

@@ -1,0 +1,73 @@
+#include "card_canvas.h"
+
+#include "screen_parts.h"
+
+#include "palette.h"
+
+#include <QGridLayout>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+// Padding around each tile: 8 px on every side of every cell.
+constexpr int CARD_PAD = 8;
+
+}  // namespace
+
+CardCanvas::CardCanvas(QWidget* parent, QWidget* page) : QScrollArea(parent), page_(page)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    set_colours(*this, C::BG1);
+    set_colours(*viewport(), C::BG1);
+
+    auto* frame = new QWidget;
+    set_colours(*frame, C::BG1);
+    auto* layout = new QGridLayout(frame);
+    layout->setContentsMargins(CARD_PAD, CARD_PAD, CARD_PAD, CARD_PAD);
+    layout->setSpacing(2 * CARD_PAD);
+    // The frame takes the size its tiles ask for; the scroll range follows it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setWidget(frame);  // widgetResizable stays false: the frame keeps its own size
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    page_->installEventFilter(this);
+    verticalScrollBar()->installEventFilter(this);
+}
+
+int CardCanvas::unit() const { return std::max(1, viewport()->height() / 10); }
+
+void CardCanvas::scroll_units(int units)
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + units * unit());
+}
+
+void CardCanvas::wheelEvent(QWheelEvent* event) { take_wheel(event); }
+
+void CardCanvas::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    verticalScrollBar()->setSingleStep(unit());
+}
+
+bool CardCanvas::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && (watched == page_ || watched == verticalScrollBar())) {
+        take_wheel(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void CardCanvas::take_wheel(QWheelEvent* event)
+{
+    // 120 per notch, positive away from the user: one notch away scrolls up one unit.
+    scroll_units(-(event->angleDelta().y() / 120));
+    event->accept();
+}
