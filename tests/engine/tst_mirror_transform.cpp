@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 using test_media::Wav;
 using Direction = mirror_transform::Direction;
@@ -423,6 +424,31 @@ private slots:
             QVERIFY2(bytes_of(out) == expected,
                      qPrintable(QStringLiteral("block %1, %2 threads").arg(block).arg(threads)));
         }
+    }
+
+    // A token set while the transform runs stops it at the next block.
+    void cancelled_between_blocks()
+    {
+        const QString in = fresh();
+        const QString out = fresh();
+        const std::size_t frames = 44100 * 60;
+        QVERIFY(test_media::write_wav(in, wav_of(2, std::vector<std::int32_t>(frames * 2, 1000)), test_media::pcm16()));
+        CancelToken token;
+        std::optional<JobError> error;
+        std::thread run([&] {
+            try {
+                // one frame per block: far longer than it takes to see the output grow
+                mirror_transform::transform_file(in, out, Direction::Forward, &token, {1, 1});
+            } catch (const JobError& e) {
+                error = e;
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 44, 30000);
+        token.cancel();
+        run.join();
+        QVERIFY(error);
+        QVERIFY(error->cancelled());
+        QVERIFY(QFileInfo(out).size() < static_cast<qint64>(frames) * 4);
     }
 
     void cancelled_before_start()

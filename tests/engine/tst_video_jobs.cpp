@@ -13,6 +13,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #ifdef Q_OS_LINUX
@@ -270,6 +271,46 @@ private slots:
             QCOMPARE(o.error->text(), QStringLiteral("未找到 ffmpeg，请确保 ffmpeg.exe 在程序目录下"));
             QCOMPARE(o.reports, Reports());
         }
+    }
+
+    // ffmpeg located at start-up and gone since: the run cannot start.
+    void ffmpeg_gone_since_start()
+    {
+        QTemporaryDir work;
+        const QString exe = work.filePath(QStringLiteral("ffmpeg.exe"));
+        {
+            QFile f(exe);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const VideoProcessor vp(work.path());
+        QCOMPARE(vp.ffmpeg_path.value_or(QString()), QStringLiteral("ffmpeg.exe"));
+        QVERIFY(QFile::remove(exe));
+        const Outcome o = run_job(vp, true, clip_, out_path());
+        QVERIFY(o.error);
+        QVERIFY(!o.error->cancelled());
+        QVERIFY(!o.error->text().isEmpty());
+        QVERIFY2(!o.error->text().startsWith(QStringLiteral("分析视频失败")), qPrintable(o.error->text()));
+        QCOMPARE(o.reports, reports_of(true).mid(0, 1));
+    }
+
+    // An error from the callback ends the job unchanged; the folder still goes.
+    void callback_error_passes_through()
+    {
+        const VideoProcessor vp;
+        const QString out = out_path();
+        int last = 0;
+        try {
+            vp.restore_video(clip_, out, [&](int percent, const QString&) {
+                last = percent;
+                if (percent == 30)
+                    throw std::runtime_error("stop at 30");
+            });
+            QFAIL("no error");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(e.what(), "stop at 30");
+        }
+        QCOMPARE(last, 30);
+        QVERIFY(!QFile::exists(out));
     }
 
     void cancel_before_start()
