@@ -3,6 +3,8 @@
 #include "dialogs.h"
 #include "task_poster.h"
 
+#include <video_processor.h>
+
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -22,7 +24,6 @@ class RoundBtn;
 class ServiceClient;
 class ThumbnailPool;
 class VideoCard;
-class VideoProcessor;
 class CancelToken;
 
 // What App is given instead of reaching for globals; tests fill it with a
