@@ -156,7 +156,7 @@ private:
     struct TabItems;  // workspace/workspace_tab.h
     struct BatchPlan;
     TabItems _tab(Tab tab);
-    QWidget* _build_tab(Tab tab, QWidget* page);
+    void _build_tab(Tab tab, QWidget* page);
     void _fill_tab(Tab tab);
     void _make_card(Tab tab, const QString& path);
     void _add_files(Tab tab);

@@ -123,7 +123,7 @@ void App::_build_proc_tab(QWidget* page) { _build_tab(Tab::proc, page); }
 
 void App::_build_rest_tab(QWidget* page) { _build_tab(Tab::rest, page); }
 
-QWidget* App::_build_tab(Tab tab, QWidget* page)
+void App::_build_tab(Tab tab, QWidget* page)
 {
     TabItems t = _tab(tab);
     const char* main_c1 = t.green ? C::GREEN : C::BLUE;
@@ -167,7 +167,6 @@ QWidget* App::_build_tab(Tab tab, QWidget* page)
     page_column->addWidget(controls);
 
     t.grid = _make_grid(page, t.canvas);
-    return t.grid;
 }
 
 QWidget* App::_make_grid(QWidget* page, QPointer<QScrollArea>& canvas)
