@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -18,8 +19,18 @@ public:
     ThumbnailPool(QString ffmpeg_program, std::shared_ptr<TaskPoster> poster, int max_children = 0);
     ~ThumbnailPool();
 
+    ThumbnailPool(const ThumbnailPool&) = delete;
+    ThumbnailPool& operator=(const ThumbnailPool&) = delete;
+
     // `deliver` runs on the interface thread, only when an image was made.
-    void request(const QString& filepath, std::function<void(const QImage&)> deliver);
+    // A request whose `gone` flag is set by the time a worker reaches it is skipped.
+    void request(const QString& filepath, std::function<void(const QImage&)> deliver,
+                 std::shared_ptr<const std::atomic<bool>> gone = {});
     // Drops queued work, kills running ffmpeg children and waits for the workers.
+    // Final: later requests are dropped.
     void stop();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };

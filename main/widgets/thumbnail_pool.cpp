@@ -1,0 +1,117 @@
+#include "thumbnail_pool.h"
+
+#include "frame_grab.h"
+#include "task_poster.h"
+#include "video_card.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct Job {
+    QString filepath;
+    std::function<void(const QImage&)> deliver;
+    std::shared_ptr<const std::atomic<bool>> gone;
+};
+
+}  // namespace
+
+struct ThumbnailPool::State {
+    QString program;
+    std::shared_ptr<TaskPoster> poster;
+    int max_children = 1;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> queue;       // guarded by mutex
+    std::size_t idle = 0;        // workers waiting for a job; guarded by mutex
+    bool stopping = false;       // guarded by mutex
+    std::atomic<bool> stop_flag{false};
+    std::vector<std::unique_ptr<QThread>> workers;  // interface thread only
+
+    void run_worker();
+    bool next_job(Job& job);
+};
+
+bool ThumbnailPool::State::next_job(Job& job)
+{
+    std::unique_lock lock(mutex);
+    while (queue.empty() && !stopping) {
+        ++idle;
+        wake.wait(lock);
+        --idle;
+    }
+    if (stopping)
+        return false;
+    job = std::move(queue.front());
+    queue.pop_front();
+    return true;
+}
+
+void ThumbnailPool::State::run_worker()
+{
+    const QSize thumb(VideoCard::THUMB_W, VideoCard::THUMB_H);
+    Job job;
+    while (next_job(job)) {
+        if (job.gone && job.gone->load())
+            continue;
+        QImage image = grab_thumbnail(program, job.filepath, thumb, stop_flag);
+        if (image.isNull() || stop_flag.load())
+            continue;
+        poster->post([deliver = std::move(job.deliver), image = std::move(image)] { deliver(image); });
+    }
+}
+
+ThumbnailPool::ThumbnailPool(QString ffmpeg_program, std::shared_ptr<TaskPoster> poster, int max_children)
+    : state_(std::make_unique<State>())
+{
+    state_->program = std::move(ffmpeg_program);
+    state_->poster = std::move(poster);
+    state_->max_children = max_children > 0 ? max_children : std::max(1, QThread::idealThreadCount());
+}
+
+ThumbnailPool::~ThumbnailPool() { stop(); }
+
+void ThumbnailPool::request(const QString& filepath, std::function<void(const QImage&)> deliver,
+                            std::shared_ptr<const std::atomic<bool>> gone)
+{
+    if (state_->program.isEmpty() || !state_->poster || !deliver)
+        return;
+    std::unique_lock lock(state_->mutex);
+    if (state_->stopping)
+        return;
+    state_->queue.push_back({filepath, std::move(deliver), std::move(gone)});
+    // Every idle worker takes one queued job; start another only when the
+    // queue outgrows them and the limit allows.
+    if (state_->idle >= state_->queue.size()) {
+        lock.unlock();
+        state_->wake.notify_one();
+        return;
+    }
+    if (state_->workers.size() < static_cast<std::size_t>(state_->max_children)) {
+        State* state = state_.get();
+        auto& worker = state_->workers.emplace_back(QThread::create([state] { state->run_worker(); }));
+        worker->start();
+    }
+}
+
+void ThumbnailPool::stop()
+{
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+        state_->stop_flag.store(true);
+        dropped.swap(state_->queue);
+    }
+    state_->wake.notify_all();
+    for (auto& worker : state_->workers)
+        worker->wait();
+    state_->workers.clear();
+}

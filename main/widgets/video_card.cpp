@@ -1,0 +1,220 @@
+#include "video_card.h"
+
+#include "fonts.h"
+#include "palette.h"
+#include "styles.h"
+#include "thumbnail_pool.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype NAME_LONGEST = 24;  // code points shown whole
+constexpr qsizetype NAME_KEEP = 21;     // code points kept before "..."
+// The remove mark's top-right corner, from the top-right corner inside the border.
+constexpr int XBTN_RIGHT = 6;
+constexpr int XBTN_TOP = 4;
+
+QString last_component(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(cut + 1);
+}
+
+void set_colours(QWidget* widget, const char* fg, const char* bg)
+{
+    QPalette palette = widget->palette();
+    if (fg)
+        palette.setColor(QPalette::WindowText, qcolor(fg));
+    if (bg)
+        palette.setColor(QPalette::Window, qcolor(bg));
+    widget->setPalette(palette);
+    if (bg)
+        widget->setAutoFillBackground(true);
+}
+
+QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font, const char* fg, const char* bg)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    set_colours(label, fg, bg);
+    return label;
+}
+
+}  // namespace
+
+VideoCard::VideoCard(QWidget* parent, const QString& path, std::function<void(VideoCard*)> remove,
+                     ThumbnailPool* thumbnails)
+    : QFrame(parent), filepath(path), filename(last_component(path)), on_remove(std::move(remove))
+{
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    set_colours(this, C::LINE2, C::BG2);  // WindowText draws the plain border
+    _build();
+    _load_thumb(thumbnails);
+}
+
+VideoCard::~VideoCard() { gone_->store(true); }
+
+QString VideoCard::short_name(const QString& name)
+{
+    // Count code points: a surrogate pair is one character and is never split.
+    qsizetype points = 0;
+    qsizetype cut = name.size();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (i > 0 && name[i].isLowSurrogate() && name[i - 1].isHighSurrogate())
+            continue;
+        if (points == NAME_KEEP)
+            cut = i;
+        ++points;
+    }
+    if (points <= NAME_LONGEST)
+        return name;
+    return name.left(cut) + QStringLiteral("...");
+}
+
+void VideoCard::_build()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);  // the tile takes the size its content asks for
+
+    thumb_frame = new QFrame(this);
+    thumb_frame->setFixedSize(THUMB_W, THUMB_H);
+    set_colours(thumb_frame, nullptr, C::BG3);
+    auto* thumb_fill = new QVBoxLayout(thumb_frame);
+    thumb_fill->setContentsMargins(0, 0, 0, 0);
+    thumb_lbl = plain_label(thumb_frame, QStringLiteral("🎬"), emoji_font(28), C::TEXT2, C::BG3);
+    thumb_lbl->setAlignment(Qt::AlignCenter);
+    thumb_fill->addWidget(thumb_lbl);
+    auto* thumb_row = new QHBoxLayout;
+    thumb_row->setContentsMargins(1, 1, 1, 0);
+    thumb_row->addWidget(thumb_frame, 0, Qt::AlignHCenter);
+    column->addLayout(thumb_row);
+
+    auto* name = plain_label(this, short_name(filename), ui_font(8), C::TEXT1, C::BG2);
+    column->addSpacing(4);
+    column->addWidget(name, 0, Qt::AlignHCenter);
+    column->addSpacing(2);
+
+    auto* progress_row = new QFrame(this);
+    set_colours(progress_row, nullptr, C::BG2);
+    auto* progress_fill = new QHBoxLayout(progress_row);
+    progress_fill->setContentsMargins(0, 0, 0, 0);
+    pbar = new QProgressBar(progress_row);
+    pbar->setOrientation(Qt::Horizontal);
+    pbar->setRange(0, 100);
+    pbar->setValue(0);
+    pbar->setTextVisible(false);
+    pbar->setMinimumWidth(THUMB_W - 16);
+    apply_blue_progress_style(*pbar);
+    progress_fill->addWidget(pbar);
+    auto* progress_margin = new QHBoxLayout;
+    progress_margin->setContentsMargins(8, 0, 8, 0);
+    progress_margin->addWidget(progress_row);
+    column->addLayout(progress_margin);
+
+    plbl = plain_label(this, QStringLiteral("等待中"), ui_font(8), C::TEXT2, C::BG2);
+    column->addSpacing(2);
+    column->addWidget(plbl, 0, Qt::AlignHCenter);
+    column->addSpacing(6);
+
+    // Over the tile, not in the column; created last so it stays above the thumbnail.
+    xbtn = plain_label(this, QStringLiteral("✕"), ui_font(10), C::TEXT2, C::BG2);
+    xbtn->setCursor(Qt::PointingHandCursor);
+    xbtn->adjustSize();
+    xbtn->installEventFilter(this);
+    _place_xbtn();
+}
+
+void VideoCard::_place_xbtn()
+{
+    const QRect inside = contentsRect();
+    xbtn->move(inside.right() + 1 - XBTN_RIGHT - xbtn->width(), inside.top() + XBTN_TOP);
+    xbtn->raise();
+}
+
+void VideoCard::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    _place_xbtn();
+}
+
+void VideoCard::_load_thumb(ThumbnailPool* thumbnails)
+{
+    if (!thumbnails)
+        return;
+    // Created here, on the interface thread; only read there, when the image arrives.
+    QPointer<VideoCard> self(this);
+    thumbnails->request(
+        filepath,
+        [self](const QImage& image) {
+            if (self)
+                self->show_thumbnail(image);
+        },
+        gone_);
+}
+
+void VideoCard::show_thumbnail(const QImage& image)
+{
+    _thumb = QPixmap::fromImage(image);
+    thumb_lbl->setText({});
+    thumb_lbl->setPixmap(_thumb);
+    xbtn->raise();
+}
+
+void VideoCard::update_progress(double val, const QString& text)
+{
+    pbar->setValue(std::clamp(static_cast<int>(val), pbar->minimum(), pbar->maximum()));
+    QString shown = text;
+    const char* colour = C::TEXT2;
+    if (!text.isEmpty()) {
+        if (val >= 100)
+            colour = C::GREEN;
+        else if (val == 0 && text.contains(QStringLiteral("失败")))
+            colour = C::RED;
+    } else if (val >= 100) {
+        shown = QStringLiteral("✓ 完成");
+        colour = C::GREEN;
+    } else {
+        shown = QString::number(static_cast<int>(val)) + u'%';
+    }
+    plbl->setText(shown);
+    set_colours(plbl, colour, nullptr);
+}
+
+bool VideoCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != xbtn)
+        return QFrame::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Enter:
+        set_colours(xbtn, C::RED, nullptr);
+        break;
+    case QEvent::Leave:
+        set_colours(xbtn, C::TEXT2, nullptr);
+        break;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            // A copy: the callback may drop the tile (and with it on_remove).
+            if (const auto remove = on_remove)
+                remove(this);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,262 @@
+#include "tst_widgets.h"
+
+#include "palette.h"
+#include "video_card.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QColor fg(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
+
+void hover(QWidget* widget, bool inside)
+{
+    if (inside) {
+        QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(widget, &event);
+    } else {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+}
+
+QLabel* label_with_text(const QWidget& card, const QString& text)
+{
+    for (auto* label : card.findChildren<QLabel*>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+QString repeated(const QString& piece, int times) { return piece.repeated(times); }
+
+}  // namespace
+
+void VideoCardTest::names_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("filename");
+    QTest::addColumn<QString>("shown");
+
+    const QString ascii24 = QStringLiteral("abcdefghijklmnopqrst.mp4");
+    const QString ascii25 = QStringLiteral("abcdefghijklmnopqrstu.mp4");
+    const QString han = QStringLiteral("视");
+    const QString film = QStringLiteral("🎬");  // one code point, two UTF-16 units
+
+    QTest::newRow("24 ASCII whole") << u"/videos/"_s + ascii24 << ascii24 << ascii24;
+    QTest::newRow("25 ASCII shortened to 24")
+        << u"/videos/"_s + ascii25 << ascii25 << QStringLiteral("abcdefghijklmnopqrstu...");
+    QTest::newRow("24 Chinese whole") << u"/v/"_s + repeated(han, 24) << repeated(han, 24) << repeated(han, 24);
+    QTest::newRow("25 Chinese shortened")
+        << u"/v/"_s + repeated(han, 25) << repeated(han, 25) << repeated(han, 21) + u"..."_s;
+    QTest::newRow("24 astral whole") << u"/v/"_s + repeated(film, 24) << repeated(film, 24) << repeated(film, 24);
+    QTest::newRow("25 astral shortened")
+        << u"/v/"_s + repeated(film, 25) << repeated(film, 25) << repeated(film, 21) + u"..."_s;
+    // 25 code points but 36 UTF-16 units: the cut after 21 points falls inside
+    // the units' count, never inside a pair.
+    QTest::newRow("astral then ASCII")
+        << u"/v/"_s + repeated(film, 11) + repeated(u"a"_s, 14) << repeated(film, 11) + repeated(u"a"_s, 14)
+        << repeated(film, 11) + repeated(u"a"_s, 10) + u"..."_s;
+    // 24 code points in 30 units: whole.
+    QTest::newRow("astral 24 points whole")
+        << u"/v/"_s + repeated(film, 6) + repeated(u"b"_s, 18) << repeated(film, 6) + repeated(u"b"_s, 18)
+        << repeated(film, 6) + repeated(u"b"_s, 18);
+    QTest::newRow("Windows separators") << u"C:\\Users\\me\\clip one.mp4"_s << u"clip one.mp4"_s
+                                        << u"clip one.mp4"_s;
+    QTest::newRow("mixed separators") << u"D:/work\\sub/a.mkv"_s << u"a.mkv"_s << u"a.mkv"_s;
+    QTest::newRow("markup is shown as text")
+        << u"/v/<img src=\"x\">.mp4"_s << u"<img src=\"x\">.mp4"_s << u"<img src=\"x\">.mp4"_s;
+}
+
+void VideoCardTest::names()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, filename);
+    QFETCH(QString, shown);
+
+    QCOMPARE(VideoCard::short_name(filename), shown);
+    VideoCard card(nullptr, path);
+    QCOMPARE(card.filepath, path);
+    QCOMPARE(card.filename, filename);
+    QLabel* name = label_with_text(card, shown);
+    QVERIFY(name);
+    QCOMPARE(name->textFormat(), Qt::PlainText);
+    QCOMPARE(fg(name), qcolor(C::TEXT1));
+    // No label of the tile guesses rich text.
+    for (auto* label : card.findChildren<QLabel*>())
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+}
+
+void VideoCardTest::starts_waiting_with_placeholder()
+{
+    VideoCard card(nullptr, u"/v/a.mp4"_s);
+    QCOMPARE(card.plbl->text(), u"等待中"_s);
+    QCOMPARE(fg(card.plbl), qcolor(C::TEXT2));
+    QCOMPARE(card.pbar->minimum(), 0);
+    QCOMPARE(card.pbar->maximum(), 100);
+    QCOMPARE(card.pbar->value(), 0);
+    QCOMPARE(card.pbar->property("orvane_bar_colour").toString(), QString::fromLatin1(C::BLUE));
+    QCOMPARE(card.thumb_lbl->text(), u"🎬"_s);
+    QCOMPARE(fg(card.thumb_lbl), qcolor(C::TEXT2));
+    QCOMPARE(card.thumb_lbl->font().pointSize(), 28);
+    QVERIFY(card._thumb.isNull());
+    QCOMPARE(card.xbtn->text(), u"✕"_s);
+    QCOMPARE(card.xbtn->font().pointSize(), 10);
+    QCOMPARE(card.xbtn->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void VideoCardTest::update_progress_data()
+{
+    QTest::addColumn<double>("val");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("bar");
+
+    const QString green = QString::fromLatin1(C::GREEN);
+    const QString red = QString::fromLatin1(C::RED);
+    const QString muted = QString::fromLatin1(C::TEXT2);
+
+    QTest::newRow("turn comes") << 5.0 << u"准备…"_s << u"准备…"_s << muted << 5;
+    QTest::newRow("engine step") << 30.0 << u"正在处理音频..."_s << u"正在处理音频..."_s << muted << 30;
+    QTest::newRow("engine done") << 100.0 << u"处理完成！"_s << u"处理完成！"_s << green << 100;
+    QTest::newRow("file failed") << 0.0 << u"✗ 失败"_s << u"✗ 失败"_s << red << 0;
+    QTest::newRow("failure text above 0") << 50.0 << u"部分失败"_s << u"部分失败"_s << muted << 50;
+    QTest::newRow("failure text just above 0") << 0.5 << u"✗ 失败"_s << u"✗ 失败"_s << muted << 0;
+    QTest::newRow("failure text at 100") << 100.0 << u"失败"_s << u"失败"_s << green << 100;
+    QTest::newRow("text at 0 without failure") << 0.0 << u"准备…"_s << u"准备…"_s << muted << 0;
+    QTest::newRow("no text at 100") << 100.0 << QString() << u"✓ 完成"_s << green << 100;
+    QTest::newRow("no text above 100") << 120.0 << QString() << u"✓ 完成"_s << green << 100;
+    QTest::newRow("no text, fraction truncated") << 42.9 << QString() << u"42%"_s << muted << 42;
+    QTest::newRow("no text, just below 100") << 99.99 << QString() << u"99%"_s << muted << 99;
+    QTest::newRow("no text at 0") << 0.0 << QString() << u"0%"_s << muted << 0;
+}
+
+void VideoCardTest::update_progress()
+{
+    QFETCH(double, val);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(QString, colour);
+    QFETCH(int, bar);
+
+    VideoCard card(nullptr, u"/v/a.mp4"_s);
+    // Start from a state that differs in colour and value, so a stale one shows.
+    if (colour == QString::fromLatin1(C::RED))
+        card.update_progress(77, {});
+    else
+        card.update_progress(0, u"✗ 失败"_s);
+    card.update_progress(val, text);
+    QCOMPARE(card.plbl->text(), shown);
+    QCOMPARE(fg(card.plbl), QColor(colour));
+    QCOMPARE(card.pbar->value(), bar);
+    // Only the label tells the outcome: the bar keeps its style.
+    QCOMPARE(card.pbar->property("orvane_bar_colour").toString(), QString::fromLatin1(C::BLUE));
+}
+
+void VideoCardTest::remove_mark_data()
+{
+    QTest::addColumn<bool>("with_callback");
+    QTest::newRow("with callback") << true;
+    QTest::newRow("without callback") << false;
+}
+
+void VideoCardTest::remove_mark()
+{
+    QFETCH(bool, with_callback);
+
+    QList<VideoCard*> removed;
+    std::function<void(VideoCard*)> callback;
+    if (with_callback)
+        callback = [&removed](VideoCard* card) { removed.append(card); };
+    VideoCard card(nullptr, u"/v/a.mp4"_s, callback);
+
+    hover(card.xbtn, true);
+    QCOMPARE(fg(card.xbtn), qcolor(C::RED));
+    hover(card.xbtn, false);
+    QCOMPARE(fg(card.xbtn), qcolor(C::TEXT2));
+
+    QTest::mousePress(card.xbtn, Qt::RightButton);
+    QVERIFY(removed.isEmpty());
+    QTest::mousePress(card.xbtn, Qt::LeftButton);
+    QCOMPARE(removed, with_callback ? QList<VideoCard*>{&card} : QList<VideoCard*>{});
+    QCOMPARE(fg(card.xbtn), qcolor(C::TEXT2));
+}
+
+void VideoCardTest::remove_mark_may_drop_the_tile()
+{
+    QWidget host;
+    auto* card = new VideoCard(&host, u"/v/a.mp4"_s, [](VideoCard* tile) { tile->deleteLater(); });
+    QPointer<VideoCard> watch(card);
+    host.show();
+    QTest::mouseClick(card->xbtn, Qt::LeftButton);
+    QTRY_VERIFY(watch.isNull());
+}
+
+void VideoCardTest::geometry_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("widened");
+    QTest::newRow("short name") << u"/v/a.mp4"_s << false;
+    QTest::newRow("long Chinese name widens the tile") << u"/v/"_s + u"视频"_s.repeated(12) << true;
+}
+
+void VideoCardTest::geometry()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, widened);
+
+    QWidget host;  // as in a grid: the tile is a child, not a window
+    auto& card = *new VideoCard(&host, path);
+    host.show();
+    const QRect inside = card.contentsRect();
+    QCOMPARE(inside, card.rect().adjusted(1, 1, -1, -1));  // 1-px border
+    if (widened)
+        QVERIFY(card.width() > 204);
+    else
+        QCOMPARE(card.width(), 204);  // 202 inside the border
+
+    // Thumbnail area: exactly 200 x 113, 1 px below the top and centred (1 px
+    // in from each side when it sets the width).
+    const QRect thumb = card.thumb_frame->geometry();
+    QCOMPARE(thumb.size(), QSize(VideoCard::THUMB_W, VideoCard::THUMB_H));
+    QCOMPARE(thumb.top(), inside.top() + 1);
+    QVERIFY(qAbs((thumb.left() - inside.left()) - (inside.right() - thumb.right())) <= 1);
+    if (!widened)
+        QCOMPARE(thumb.left(), inside.left() + 1);
+    QCOMPARE(card.thumb_lbl->geometry(), card.thumb_frame->rect());
+
+    // Name 4 px under the thumbnail, bar row 2 px under the name, 8 px in from
+    // each side; status 2 px under the bar and 6 px above the bottom.
+    QLabel* name = label_with_text(card, VideoCard::short_name(card.filename));
+    QVERIFY(name);
+    QCOMPARE(name->geometry().top(), thumb.bottom() + 1 + 4);
+    const QRect bar(card.pbar->mapTo(&card, QPoint(0, 0)), card.pbar->size());
+    QCOMPARE(bar.top(), name->geometry().bottom() + 1 + 2);
+    QCOMPARE(bar.left(), inside.left() + 8);
+    QCOMPARE(bar.right(), inside.right() - 8);
+    QVERIFY(bar.width() >= VideoCard::THUMB_W - 16);
+    QCOMPARE(card.plbl->geometry().top(), bar.bottom() + 1 + 2);
+    QCOMPARE(card.plbl->geometry().bottom() + 1 + 6, inside.bottom() + 1);
+
+    // Remove mark: top-right corner 6 px in from the right, 4 px down, over the thumbnail.
+    const QRect mark = card.xbtn->geometry();
+    QCOMPARE(mark.right(), inside.right() - 6);
+    QCOMPARE(mark.top(), inside.top() + 4);
+    if (!widened)
+        QVERIFY(thumb.contains(mark.topRight()));
+    QCOMPARE(card.childAt(mark.center()), card.xbtn);
+
+    // What is painted: border, tile background, thumbnail area.
+    const QImage shot = card.grab().toImage();
+    QCOMPARE(shot.pixelColor(0, card.height() / 2), qcolor(C::LINE2));
+    QCOMPARE(shot.pixelColor(card.width() - 1, card.height() - 1), qcolor(C::LINE2));
+    QCOMPARE(shot.pixelColor(inside.left(), card.height() - 3), qcolor(C::BG2));
+    QCOMPARE(shot.pixelColor(thumb.left() + 3, thumb.bottom() - 3), qcolor(C::BG3));
+}
