@@ -77,8 +77,8 @@ public:
     std::optional<QString> _login_session;
     bool _login_closed = false;
     // Replies carry the request/session they answer; superseded ones are dropped.
-    quint64 _login_qr_request = 0;
-    quint64 _login_generation = 0;
+    quint64 _login_qr_request = 0;  // the QR request whose reply is awaited
+    quint64 _login_generation = 0;  // bumped by every QR request: older poll chains end
 
     // ---- workspace state --------------------------------------------------------
     // Lists, tile paths and folders survive sign-out; _show_main rebuilds the tiles.

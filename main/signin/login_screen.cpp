@@ -1,11 +1,132 @@
 #include "app.h"
 
-// First screen until the sign-in flow lands: the right size, themed and centred.
+#include "fonts.h"
+#include "login_widgets.h"
+#include "palette.h"
+#include "round_btn.h"
+
+#include <config.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int CARD_W = 420;
+constexpr int CARD_H = 560;
+
+void fill(QWidget& widget, const char* colour)
+{
+    widget.setAutoFillBackground(true);
+    QPalette p = widget.palette();
+    p.setColor(QPalette::Window, qcolor(colour));
+    widget.setPalette(p);
+}
+
+// A frame filled with `colour` inside a 1-pixel `border`; its layout goes inside the border.
+QFrame* bordered(QWidget* parent, const char* colour, const char* border)
+{
+    auto* frame = new QFrame(parent);
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame->setLineWidth(1);
+    fill(*frame, colour);
+    set_text_colour(*frame, border);  // a plain box is drawn in the foreground colour
+    return frame;
+}
+
+QFrame* line(QWidget* parent)
+{
+    auto* separator = new QFrame(parent);
+    separator->setFixedHeight(1);
+    fill(*separator, C::LINE);
+    return separator;
+}
+
+QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const char* colour)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(font);
+    set_text_colour(*label, colour);
+    return label;
+}
+
+}  // namespace
+
 void App::_show_login()
 {
     _clear();
     _login_closed = true;
     _set_screen_size(520, 640);
-    _screen();
+
+    QWidget* background = _screen();
+    fill(*background, C::BG1);
+    auto* outer = new QVBoxLayout(background);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    QFrame* card = bordered(background, C::BG2, C::LINE2);
+    card->setFixedSize(CARD_W, CARD_H);
+    outer->addWidget(card, 0, Qt::AlignCenter);
+    auto* card_layout = new QVBoxLayout(card);
+    card_layout->setContentsMargins(0, 0, 0, 0);
+    card_layout->setSpacing(0);
+
+    auto* strip = new QWidget(card);
+    strip->setFixedHeight(3);
+    fill(*strip, C::BLUE);
+    card_layout->addWidget(strip);
+
+    auto* content = new QWidget(card);
+    fill(*content, C::BG2);
+    card_layout->addWidget(content, 1);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(36, 30, 36, 30);
+    column->setSpacing(0);
+    const auto centred = [column](QWidget* widget) { column->addWidget(widget, 0, Qt::AlignHCenter); };
+    const auto separator = [column, content](int above, int below) {
+        column->addSpacing(above);
+        column->addWidget(line(content));
+        column->addSpacing(below);
+    };
+
+    centred(text_label(content, QStringLiteral("🎬"), emoji_font(40), C::TEXT0));
+    column->addSpacing(8);
+    centred(text_label(content, config::APP_NAME, ui_font(15, true), C::TEXT0));
+    column->addSpacing(2);
+    centred(text_label(content, QStringLiteral("微信扫码  · 安全登录"), ui_font(10), C::TEXT2));
+    separator(18, 18);
+
+    QFrame* qr_frame = bordered(content, C::BG3, C::LINE2);
+    auto* qr_layout = new QVBoxLayout(qr_frame);
+    qr_layout->setContentsMargins(0, 0, 0, 0);
+    qr_layout->setSizeConstraint(QLayout::SetFixedSize);  // as large as the label and its padding
+    QLabel* qr_label = text_label(qr_frame, {}, ui_font(10), C::TEXT2);
+    qr_label->setMargin(LOGIN_QR_PADDING);
+    qr_label->setWordWrap(true);
+    show_qr_text(*qr_label, QStringLiteral("正在获取二维码…"), ui_font(10), C::TEXT2);
+    qr_layout->addWidget(qr_label);
+    centred(qr_frame);
+    login_qr_frame = qr_frame;
+    login_qr_lbl = qr_label;
+
+    column->addSpacing(10);
+    QLabel* status = text_label(content, {}, ui_font(10), C::TEXT1);
+    status->setWordWrap(true);  // service messages can be long
+    column->addWidget(status);
+    login_status = status;
+    column->addSpacing(10);
+
+    auto* refresh = new RoundBtn(content, QStringLiteral("刷新二维码"), [this] { _start_login_qr(); }, 130, 34, C::BG3,
+                                 C::BG4, C::TEXT1);
+    centred(refresh);
+    login_refresh_btn = refresh;
+
+    separator(18, 10);
+    centred(text_label(content, QStringLiteral("客服微信：") + config::WECHAT_ID, ui_font(9), C::TEXT2));
+    column->addStretch(1);
+
     _login_closed = false;
+    _start_login_qr();
 }

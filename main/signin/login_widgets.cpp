@@ -1,0 +1,35 @@
+#include "login_widgets.h"
+
+#include "palette.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+
+void set_text_colour(QWidget& widget, const char* colour)
+{
+    QPalette p = widget.palette();
+    p.setColor(QPalette::WindowText, qcolor(colour));
+    widget.setPalette(p);
+}
+
+void show_qr_text(QLabel& label, const QString& text, const QFont& font, const char* colour)
+{
+    const QFontMetrics metrics(font);
+    label.clear();  // drops the image
+    label.setFont(font);
+    set_text_colour(label, colour);
+    label.setText(text);
+    // A "character" of width is the advance of the digit 0, as in CSS's ch unit; the
+    // font's average width would be a full ideograph with a CJK font and overflow the card.
+    label.setFixedSize(LOGIN_QR_COLUMNS * metrics.horizontalAdvance(u'0') + 2 * LOGIN_QR_PADDING,
+                       LOGIN_QR_LINES * metrics.lineSpacing() + 2 * LOGIN_QR_PADDING);
+}
+
+void show_qr_image(QLabel& label, const QImage& image)
+{
+    label.clear();
+    label.setPixmap(QPixmap::fromImage(image));
+    label.setFixedSize(LOGIN_QR_PX + 2 * LOGIN_QR_PADDING, LOGIN_QR_PX + 2 * LOGIN_QR_PADDING);
+}

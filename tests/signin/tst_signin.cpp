@@ -1,0 +1,637 @@
+#include "app.h"
+#include "fonts.h"
+#include "login_reply.h"
+#include "palette.h"
+#include "round_btn.h"
+#include "scripted_dialogs.h"
+#include "service_client.h"
+#include "standin_server.h"
+#include "tls_settings.h"
+
+#include <config.h>
+#include <video_processor.h>
+
+#include <QFontMetrics>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+
+namespace {
+
+constexpr int WAIT_MS = 15000;
+
+QColor text_colour(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
+
+// The QR box's label while it shows a text: 28 characters ("0") by 10 lines, 16 px padding.
+QSize text_box_size(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    return {28 * metrics.horizontalAdvance(u'0') + 32, 10 * metrics.lineSpacing() + 32};
+}
+
+QLabel* find_label(QWidget* root, const QString& text)
+{
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+// What is wrong with the card's layout, empty once it has settled as it should:
+// the QR box hugs its label inside a 1-px border, every element stays inside
+// the padding (36 px at the sides, 30 px above and below), no text is squeezed.
+QString layout_problem(const App& app)
+{
+    if (app.login_qr_frame->size() != app.login_qr_lbl->size() + QSize(2, 2))
+        return QStringLiteral("the QR box has not settled around its label");
+    QWidget* content = app.login_qr_frame->parentWidget();
+    const QRect inside = content->rect().adjusted(36, 30, -36, -30);
+    for (QWidget* widget : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!inside.contains(widget->geometry()))
+            return QStringLiteral("%1 at (%2,%3 %4x%5) leaves the padding")
+                .arg(QString::fromLatin1(widget->metaObject()->className()))
+                .arg(widget->x()).arg(widget->y()).arg(widget->width()).arg(widget->height());
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (label && !label->wordWrap() && label->height() < label->sizeHint().height())
+            return label->text() + QStringLiteral(" is squeezed");
+    }
+    return {};
+}
+
+bool fits(const App& app) { return QTest::qWaitFor([&app] { return layout_problem(app).isEmpty(); }, WAIT_MS); }
+
+void press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
+
+bool shows_qr_image(const App& app) { return app.login_qr_lbl && !app.login_qr_lbl->pixmap().isNull(); }
+
+bool status_is(const App& app, const QString& text) { return app.login_status && app.login_status->text() == text; }
+
+// Lets `ms` of the application's own timer time pass: timers due earlier have run by then.
+bool let_pass(App& app, int ms)
+{
+    bool passed = false;
+    app.after(ms, [&passed] { passed = true; });
+    return QTest::qWaitFor([&passed] { return passed; }, ms + WAIT_MS);
+}
+
+QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
+
+// A port on this machine where nothing listens.
+quint16 refused_port()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// Reads a QR image with zbarimg; the code is drawn light on dark, zbar wants dark on light.
+QString decode_qr(const QImage& image, const QString& folder)
+{
+    QImage inverted = image.convertToFormat(QImage::Format_RGB32);
+    inverted.invertPixels();
+    QImage padded(inverted.width() + 40, inverted.height() + 40, QImage::Format_RGB32);
+    padded.fill(inverted.pixel(0, 0));
+    QPainter(&padded).drawImage(20, 20, inverted);
+    const QString path = folder + QStringLiteral("/qr.png");
+    if (!padded.save(path))
+        return {};
+    QProcess zbar;
+    zbar.setStandardInputFile(QProcess::nullDevice());
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+    zbar.waitForFinished(WAIT_MS);
+    QString text = QString::fromUtf8(zbar.readAllStandardOutput());
+    if (text.endsWith(u'\n'))
+        text.chop(1);  // zbarimg ends what it read with a newline
+    return text;
+}
+
+}  // namespace
+
+class SigninTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void reply_reading_data();
+    void reply_reading();
+    void screen_is_built_as_laid_out();
+    void failed_requests_data();
+    void failed_requests();
+    void network_failure_is_shown();
+    void first_check_at_once_then_one_interval_later();
+    void qr_image_reads_back_as_the_address();
+    void text_too_long_for_a_qr_code();
+    void expired_stops_polling();
+    void refresh_ends_every_chain();
+    void confirmed_signs_in_data();
+    void confirmed_signs_in();
+    void confirmed_without_a_usable_user_data();
+    void confirmed_without_a_usable_user();
+    void sign_out_data();
+    void sign_out();
+    void replies_after_the_window_closed_are_dropped();
+
+private:
+    std::unique_ptr<App> make_app(int poll_interval_ms, std::shared_ptr<const ServiceClient> service = {})
+    {
+        AppOptions options;
+        options.dialogs = &dialogs_;
+        options.service = service ? std::move(service) : server_.client();
+        options.show_first_screen = false;
+        options.poll_interval_ms = poll_interval_ms;
+        options.create_shortcut = [count = shortcuts_] { ++*count; };
+        auto app = std::make_unique<App>(std::move(options));
+        app->root->show();
+        return app;
+    }
+    // Shows the sign-in screen and waits for its QR code; the session it polls.
+    QString show_qr(App& app)
+    {
+        app._show_login();
+        if (!QTest::qWaitFor([&app] { return shows_qr_image(app); }, WAIT_MS))
+            return {};
+        return app._login_session.value_or(QString());
+    }
+    // Shows the QR code and confirms its session as the phone would; the session.
+    QString scan_and_confirm(App& app)
+    {
+        const QString session = show_qr(app);
+        if (!session.isEmpty())
+            server_.confirm(session);
+        return session;
+    }
+    int checks_of(const QString& session) const { return checked_sessions(server_.log()).count(session); }
+
+    StandinServer server_;
+    ScriptedDialogs dialogs_;
+    std::shared_ptr<std::atomic<int>> shortcuts_ = std::make_shared<std::atomic<int>>(0);
+};
+
+void SigninTest::initTestCase()
+{
+    QString error;
+    QVERIFY2(server_.start(&error), qPrintable(error));
+}
+
+void SigninTest::init()
+{
+    server_.reset();
+    dialogs_.answers.clear();
+    dialogs_.calls.clear();
+    dialogs_.unexpected.clear();
+    shortcuts_->store(0);
+}
+
+void SigninTest::cleanup() { QVERIFY(dialogs_.unexpected.isEmpty()); }
+
+void SigninTest::reply_reading_data()
+{
+    QTest::addColumn<QByteArray>("json");  // the value, or empty for a missing key
+    QTest::addColumn<bool>("truthy");
+    QTest::addColumn<bool>("has_text");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("display");
+
+    const QString fb = QStringLiteral("FALLBACK");
+    QTest::newRow("missing") << QByteArray() << false << false << QString() << fb;
+    QTest::newRow("null") << QByteArray("null") << false << false << QString() << fb;
+    QTest::newRow("false") << QByteArray("false") << false << false << QString() << QStringLiteral("false");
+    QTest::newRow("true") << QByteArray("true") << true << false << QString() << QStringLiteral("true");
+    QTest::newRow("zero") << QByteArray("0") << false << true << QStringLiteral("0") << QStringLiteral("0");
+    QTest::newRow("whole number") << QByteArray("1000000") << true << true << QStringLiteral("1000000")
+                                  << QStringLiteral("1000000");
+    QTest::newRow("long id") << QByteArray("12345678901234") << true << true << QStringLiteral("12345678901234")
+                             << QStringLiteral("12345678901234");
+    QTest::newRow("fraction") << QByteArray("12.5") << true << true << QStringLiteral("12.5") << QStringLiteral("12.5");
+    QTest::newRow("empty text") << QByteArray("\"\"") << false << true << QStringLiteral("") << QStringLiteral("");
+    QTest::newRow("markup") << QByteArray("\"<b>x</b>\"") << true << true << QStringLiteral("<b>x</b>")
+                            << QStringLiteral("<b>x</b>");
+    QTest::newRow("empty list") << QByteArray("[]") << false << false << QString() << QStringLiteral("[]");
+    QTest::newRow("list") << QByteArray("[1]") << true << false << QString() << QStringLiteral("[1]");
+    QTest::newRow("empty object") << QByteArray("{}") << false << false << QString() << QStringLiteral("{}");
+    QTest::newRow("object") << QByteArray("{\"a\":1}") << true << false << QString() << QStringLiteral("{\"a\":1}");
+}
+
+void SigninTest::reply_reading()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, truthy);
+    QFETCH(bool, has_text);
+    QFETCH(QString, text);
+    QFETCH(QString, display);
+
+    const QJsonObject reply =
+        QJsonDocument::fromJson(json.isEmpty() ? QByteArray("{}") : "{\"v\":" + json + "}").object();
+    const QJsonValue value = reply.value(QLatin1StringView("v"));
+    QCOMPARE(reply_truthy(value), truthy);
+    QCOMPARE(reply_text(value).has_value(), has_text);
+    if (has_text)
+        QCOMPARE(*reply_text(value), text);
+    QCOMPARE(reply_display(value, QStringLiteral("FALLBACK")), display);
+}
+
+void SigninTest::screen_is_built_as_laid_out()
+{
+    auto app = make_app(2000);
+    app->_show_login();
+
+    // Requesting: the state before any reply.
+    QCOMPARE(app->root->size(), QSize(520, 640));
+    QVERIFY(!app->_login_closed);
+    QCOMPARE(app->login_status->text(), QStringLiteral("⏳ 正在获取二维码…"));
+    QCOMPARE(text_colour(app->login_status), qcolor(C::TEXT1));
+    QCOMPARE(app->login_qr_lbl->text(), QStringLiteral("加载中…"));
+    QCOMPARE(app->login_qr_lbl->font().pointSize(), 10);
+    QCOMPARE(text_colour(app->login_qr_lbl), qcolor(C::TEXT2));
+    QCOMPARE(app->login_qr_lbl->size(), text_box_size(ui_font(10)));
+
+    // The fixed texts: font size, weight, colour.
+    struct Expected {
+        QString text;
+        int points;
+        bool bold;
+        const char* colour;
+    };
+    const Expected texts[] = {
+        {QStringLiteral("🎬"), 40, false, nullptr},
+        {config::APP_NAME, 15, true, C::TEXT0},
+        {QStringLiteral("微信扫码  · 安全登录"), 10, false, C::TEXT2},
+        {QStringLiteral("客服微信：") + config::WECHAT_ID, 9, false, C::TEXT2},
+    };
+    for (const Expected& expected : texts) {
+        QLabel* label = find_label(app->root, expected.text);
+        QVERIFY2(label, qPrintable(expected.text));
+        QCOMPARE(label->font().pointSize(), expected.points);
+        QCOMPARE(label->font().bold(), expected.bold);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        if (expected.colour)
+            QCOMPARE(text_colour(label), qcolor(expected.colour));
+    }
+
+    RoundBtn* refresh = app->login_refresh_btn;
+    QCOMPARE(refresh->size(), QSize(130, 34));
+    QCOMPARE(refresh->_lbl->text(), QStringLiteral("刷新二维码"));
+    QCOMPARE(refresh->_c1, qcolor(C::BG3));
+    QCOMPARE(refresh->_c2, qcolor(C::BG4));
+    QCOMPARE(text_colour(refresh->_lbl), qcolor(C::TEXT1));
+
+    // Waiting for the scan: the box holds the 180 px code and its padding, and
+    // everything still fits inside the card's padding.
+    QVERIFY(QTest::qWaitFor([&app] { return shows_qr_image(*app); }, WAIT_MS));
+    QVERIFY(QTest::qWaitFor([&app] { return app->login_qr_frame->size() == QSize(214, 214); }, WAIT_MS));
+    QCOMPARE(app->login_qr_lbl->pixmap().size(), QSize(180, 180));
+    QCOMPARE(app->login_qr_frame->palette().color(QPalette::Window), qcolor(C::BG3));
+
+    QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
+
+    QWidget* content = app->login_qr_frame->parentWidget();
+    QCOMPARE(content->palette().color(QPalette::Window), qcolor(C::BG2));
+    QCOMPARE(content->parentWidget()->size(), QSize(420, 560));
+    QCOMPARE(content->parentWidget()->geometry().center(), app->_screen()->rect().center());
+    QCOMPARE(find_label(content, QStringLiteral("🎬"))->geometry().top(), 30);
+    QCOMPARE(app->login_qr_frame->geometry().center().x(), content->rect().center().x());
+}
+
+void SigninTest::failed_requests_data()
+{
+    QTest::addColumn<QJsonObject>("config");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("session_held");
+
+    QTest::newRow("service message") << object(R"({"fail_start": "服务维护中"})") << QStringLiteral("❌ 服务维护中") << false;
+    QTest::newRow("markup message") << object(R"({"fail_start": "<b>维护</b>"})") << QStringLiteral("❌ <b>维护</b>")
+                                    << false;
+    QTest::newRow("no message") << object(R"({"fail_start_no_message": true})") << QStringLiteral("❌ 获取失败") << false;
+    QTest::newRow("no session id") << object(R"({"omit": ["session_id"]})") << QStringLiteral("❌ 获取失败") << false;
+    QTest::newRow("no qr_url") << object(R"({"omit": ["qr_url"]})") << QStringLiteral("❌ 未获取到二维码地址") << true;
+    QTest::newRow("empty qr_url") << object(R"({"qr_url": ""})") << QStringLiteral("❌ 未获取到二维码地址") << true;
+}
+
+void SigninTest::failed_requests()
+{
+    QFETCH(QJsonObject, config);
+    QFETCH(QString, status);
+    QFETCH(bool, session_held);
+
+    server_.config(config);
+    auto app = make_app(50);
+    app->_show_login();
+    QVERIFY(QTest::qWaitFor([&] { return status_is(*app, status); }, WAIT_MS));
+    QCOMPARE(text_colour(app->login_status), qcolor(C::RED));
+    QCOMPARE(app->login_status->textFormat(), Qt::PlainText);
+    QCOMPARE(app->login_qr_lbl->text(), QStringLiteral("加载中…"));
+    QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
+    QCOMPARE(app->_login_session.has_value() && !app->_login_session->isEmpty(), session_held);
+    const QString failed_session = app->_login_session.value_or(QString());
+
+    // With the service back to normal the refresh button starts over; the
+    // failed request was never polled, the new session is.
+    server_.config(object(R"({"fail_start": null, "fail_start_no_message": false, "omit": [], "qr_url": null})"));
+    press(app->login_refresh_btn);
+    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app); }, WAIT_MS));
+    const QString session = *app->_login_session;
+    QVERIFY(session != failed_session);
+    QVERIFY(QTest::qWaitFor([&] { return checks_of(session) > 0; }, WAIT_MS));
+    const QJsonArray log = server_.log();
+    QCOMPARE(count_starts(log), 2);
+    QVERIFY(!checked_sessions(log).contains(failed_session));
+}
+
+void SigninTest::network_failure_is_shown()
+{
+    const QString base = QStringLiteral("https://127.0.0.1:%1/shipinxitong/api").arg(refused_port());
+    auto app = make_app(50, std::make_shared<const ServiceClient>(base, make_tls_settings()));
+    app->_show_login();
+    QVERIFY(QTest::qWaitFor([&] { return app->login_status->text() != QStringLiteral("⏳ 正在获取二维码…"); },
+                            WAIT_MS));
+    QVERIFY2(app->login_status->text().startsWith(QStringLiteral("❌ 网络错误: ")), qPrintable(app->login_status->text()));
+    QCOMPARE(text_colour(app->login_status), qcolor(C::RED));
+    QCOMPARE(app->login_qr_lbl->text(), QStringLiteral("加载中…"));
+}
+
+void SigninTest::first_check_at_once_then_one_interval_later()
+{
+    // The real interval: the first check goes out with the code, the next one
+    // an interval after the first reply, never earlier.
+    auto app = make_app(2000);
+    const QString session = show_qr(*app);
+    QVERIFY(!session.isEmpty());
+    QCOMPARE(app->login_status->text(), QStringLiteral("📱 打开微信，扫描上方二维码"));
+    QCOMPARE(text_colour(app->login_status), qcolor(C::TEXT0));
+    QVERIFY(app->login_qr_lbl->text().isEmpty());
+    QCOMPARE(app->login_qr_lbl->pixmap().size(), QSize(180, 180));
+
+    QVERIFY(let_pass(*app, 1000));
+    QCOMPARE(count_starts(server_.log()), 1);
+    QCOMPARE(checks_of(session), 1);
+
+    QVERIFY(QTest::qWaitFor([&] { return checks_of(session) == 2; }, WAIT_MS));
+    QVERIFY(let_pass(*app, 1000));
+    QCOMPARE(checks_of(session), 2);
+}
+
+void SigninTest::qr_image_reads_back_as_the_address()
+{
+    const QString address = QStringLiteral("https://login.example.invalid/scan?session_id=a1b2&state=登录");
+    server_.config(QJsonObject{{QStringLiteral("qr_url"), address}});
+    auto app = make_app(2000);
+    QVERIFY(!show_qr(*app).isEmpty());
+
+    const QImage image = app->login_qr_lbl->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(180, 180));
+    // Light on dark: white modules on the box's own background, nothing else.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    QCOMPARE(colours, (QSet<QRgb>{qcolor(C::WHITE).rgb(), qcolor(C::BG3).rgb()}));
+
+    QTemporaryDir folder;
+    QCOMPARE(decode_qr(image, folder.path()), address);
+}
+
+void SigninTest::text_too_long_for_a_qr_code()
+{
+    const QString address = QStringLiteral("https://login.example.invalid/?q=") + QString(5000, u'q');
+    server_.config(QJsonObject{{QStringLiteral("qr_url"), address}});
+    auto app = make_app(50);
+    app->_show_login();
+    QVERIFY(QTest::qWaitFor([&] { return text_colour(app->login_status) == qcolor(C::ORANGE); }, WAIT_MS));
+    QVERIFY(!app->login_status->text().isEmpty());
+
+    // A two-line notice in the box at the text size of its smaller font.
+    QLabel* box = app->login_qr_lbl;
+    QVERIFY(box->pixmap().isNull());
+    QCOMPARE(box->text().count(u'\n'), 1);
+    QCOMPARE(box->font().pointSize(), 9);
+    QCOMPARE(text_colour(box), qcolor(C::TEXT1));
+    QCOMPARE(box->size(), text_box_size(ui_font(9)));
+    QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
+
+    // Polling runs all the same.
+    const QString session = *app->_login_session;
+    QVERIFY(QTest::qWaitFor([&] { return checks_of(session) >= 2; }, WAIT_MS));
+}
+
+void SigninTest::expired_stops_polling()
+{
+    constexpr int interval = 50;
+    auto app = make_app(interval);
+    const QString session = show_qr(*app);
+    QVERIFY(!session.isEmpty());
+
+    server_.expire(session);
+    QVERIFY(QTest::qWaitFor([&] { return status_is(*app, QStringLiteral("⏰ 二维码已过期，请刷新")); }, WAIT_MS));
+    QCOMPARE(text_colour(app->login_status), qcolor(C::RED));
+    QVERIFY(shows_qr_image(*app));  // the old code stays
+    QVERIFY(!app->_login_closed);
+    const int checks = checks_of(session);
+    QVERIFY(let_pass(*app, 10 * interval));
+    QCOMPARE(checks_of(session), checks);
+
+    // Refresh: back to the text box at once, then a new code for a new session.
+    press(app->login_refresh_btn);
+    QCOMPARE(app->login_status->text(), QStringLiteral("⏳ 正在获取二维码…"));
+    QVERIFY(app->login_qr_lbl->pixmap().isNull());
+    QCOMPARE(app->login_qr_lbl->text(), QStringLiteral("加载中…"));
+    QCOMPARE(app->login_qr_lbl->size(), text_box_size(ui_font(10)));
+    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->_login_session != session; }, WAIT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return checks_of(*app->_login_session) > 0; }, WAIT_MS));
+}
+
+void SigninTest::refresh_ends_every_chain()
+{
+    constexpr int interval = 300;
+    auto app = make_app(interval);
+    const QString first = show_qr(*app);
+    QVERIFY(!first.isEmpty());
+    const int seen = checks_of(first);
+
+    // Press refresh while a check is out: wait, without handling replies, until
+    // the server has seen the next check.
+    QVERIFY(QTest::qWaitFor([&] { return checks_of(first) > seen; }, WAIT_MS));
+    const quint64 old_generation = app->_login_generation;
+    const quint64 old_request = app->_login_qr_request;
+    press(app->login_refresh_btn);
+
+    // Replies of the ended chain that come in before the new code change nothing.
+    const auto poll_id = app->_login_poll_id;
+    app->_on_login_poll(old_generation, first, object(R"({"status": "waiting"})"));
+    QCOMPARE(app->_login_poll_id, poll_id);
+    app->_on_login_poll(old_generation, first, object(R"({"status": "expired"})"));
+    app->_on_login_poll(old_generation, first, object(R"({"status": "confirmed", "token": "t", "user": {}})"));
+    QCOMPARE(app->login_status->text(), QStringLiteral("⏳ 正在获取二维码…"));
+    QVERIFY(!app->token);
+    QVERIFY(!app->_login_closed);
+
+    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->_login_session != first; }, WAIT_MS));
+    const QString second = *app->_login_session;
+    QVERIFY(QTest::qWaitFor([&] { return checks_of(second) > 0; }, WAIT_MS));
+
+    // A late reply to the superseded QR request is dropped too.
+    app->_on_login_qr(old_request, object(R"({"success": true, "session_id": "stale", "qr_url": "x"})"));
+    QCOMPARE(*app->_login_session, second);
+
+    // Over ten intervals one chain asks about the new session: at most one
+    // check per (coarse, 5 % early at worst) interval; two chains would ask
+    // nearly twice as often. The old session is not asked about again.
+    const int before = checks_of(second);
+    QVERIFY(let_pass(*app, 10 * interval));
+    const QJsonArray log = server_.log();
+    const QStringList checked = checked_sessions(log);
+    const int during = checked.count(second) - before;
+    QVERIFY2(during >= 3 && during <= 12, qPrintable(QString::number(during)));
+    QCOMPARE(checked.mid(checked.indexOf(second)).count(first), 0);
+}
+
+void SigninTest::confirmed_signs_in_data()
+{
+    QTest::addColumn<QJsonObject>("config");
+    QTest::addColumn<QString>("greeting");
+    QTest::addColumn<bool>("has_token");
+    QTest::addColumn<QJsonObject>("user");
+
+    QTest::newRow("nickname") << object(R"({"nickname": "小明", "avatar": ""})")
+                              << QStringLiteral("✅ 登录成功，欢迎 小明！") << true
+                              << object(R"({"nickname": "小明", "avatar": ""})");
+    QTest::newRow("markup nickname") << object(R"({"nickname": "<b>粗</b><img src=\"/tmp/x.png\">", "avatar": ""})")
+                                     << QStringLiteral("✅ 登录成功，欢迎 <b>粗</b><img src=\"/tmp/x.png\">！") << true
+                                     << object(R"({"nickname": "<b>粗</b><img src=\"/tmp/x.png\">", "avatar": ""})");
+    QTest::newRow("no user, no token") << object(R"({"omit": ["user", "token"]})")
+                                       << QStringLiteral("✅ 登录成功，欢迎 用户！") << false << QJsonObject();
+    QTest::newRow("no nickname") << object(R"({"user_raw": {"avatar": ""}})") << QStringLiteral("✅ 登录成功，欢迎 用户！")
+                                 << true << object(R"({"avatar": ""})");
+    QTest::newRow("empty nickname") << object(R"({"user_raw": {"nickname": ""}})")
+                                    << QStringLiteral("✅ 登录成功，欢迎 ！") << true << object(R"({"nickname": ""})");
+    QTest::newRow("null user") << object(R"({"user_raw": null})") << QStringLiteral("✅ 登录成功，欢迎 用户！") << true
+                               << QJsonObject();
+}
+
+void SigninTest::confirmed_signs_in()
+{
+    QFETCH(QJsonObject, config);
+    QFETCH(QString, greeting);
+    QFETCH(bool, has_token);
+    QFETCH(QJsonObject, user);
+
+    server_.config(config);
+    auto app = make_app(50);
+    const QString session = scan_and_confirm(*app);
+    QVERIFY(!session.isEmpty());
+
+    QVERIFY(QTest::qWaitFor([&] { return status_is(*app, greeting); }, WAIT_MS));
+    QCOMPARE(text_colour(app->login_status), qcolor(C::GREEN));
+    QCOMPARE(app->login_status->textFormat(), Qt::PlainText);
+    QVERIFY(app->_login_closed);
+    const QString token = server_.check(session).value(QLatin1StringView("token")).toString();
+    QCOMPARE(token.isEmpty(), !has_token);
+    QCOMPARE(app->token, std::optional<QString>(token));
+    QCOMPARE(app->user_data, user);
+    QVERIFY(QTest::qWaitFor([&] { return shortcuts_->load() == 1; }, WAIT_MS));
+
+    // The workspace opens after the welcome pause; the sign-in screen is gone.
+    QVERIFY(QTest::qWaitFor([&] { return app->root->size() == QSize(1060, 760); }, WAIT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return !app->login_status; }, WAIT_MS));
+    QVERIFY(app->_login_closed);
+    QCOMPARE(shortcuts_->load(), 1);
+}
+
+void SigninTest::confirmed_without_a_usable_user_data()
+{
+    QTest::addColumn<QJsonObject>("config");
+    QTest::newRow("text") << object(R"({"user_raw": "小明"})");
+    QTest::newRow("list") << object(R"({"user_raw": [1, 2]})");
+    QTest::newRow("number") << object(R"({"user_raw": 7})");
+}
+
+void SigninTest::confirmed_without_a_usable_user()
+{
+    QFETCH(QJsonObject, config);
+    server_.config(config);
+    auto app = make_app(50);
+    const QString session = scan_and_confirm(*app);
+    QVERIFY(!session.isEmpty());
+
+    QVERIFY(QTest::qWaitFor([&] { return text_colour(app->login_status) == qcolor(C::RED); }, WAIT_MS));
+    QVERIFY(!app->token);
+    QVERIFY(app->user_data.isEmpty());
+    QVERIFY(!app->_login_closed);
+    QCOMPARE(app->root->size(), QSize(520, 640));
+
+    // The screen stays usable: a refresh brings a new code for a new session.
+    server_.config(object(R"({"user_raw": {"nickname": "小明"}})"));
+    press(app->login_refresh_btn);
+    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->_login_session != session; }, WAIT_MS));
+    QCOMPARE(shortcuts_->load(), 0);
+}
+
+void SigninTest::sign_out_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+}
+
+void SigninTest::sign_out()
+{
+    QFETCH(bool, answer);
+    server_.config(object(R"({"nickname": "小明", "avatar": ""})"));
+    auto app = make_app(50);
+    const QString session = scan_and_confirm(*app);
+    QVERIFY(!session.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return app->root->size() == QSize(1060, 760) && !app->login_status; }, WAIT_MS));
+    const auto token = app->token;
+    const QJsonObject user = app->user_data;
+    QWidget* workspace = app->_screen();
+
+    dialogs_.answers.enqueue(answer);
+    app->_logout();
+    QCOMPARE(dialogs_.calls.size(), 1);
+    QCOMPARE(dialogs_.calls.first().kind, ScriptedDialogs::Kind::Ask);
+    QCOMPARE(dialogs_.calls.first().title, QStringLiteral("确认"));
+    QCOMPARE(dialogs_.calls.first().text, QStringLiteral("确定退出登录？"));
+
+    if (!answer) {
+        QCOMPARE(app->token, token);
+        QCOMPARE(app->user_data, user);
+        QCOMPARE(app->_screen(), workspace);
+        QCOMPARE(app->root->size(), QSize(1060, 760));
+        QVERIFY(app->_login_closed);
+        return;
+    }
+    QVERIFY(!app->token);
+    QVERIFY(app->user_data.isEmpty());
+    QCOMPARE(app->root->size(), QSize(520, 640));
+    QCOMPARE(app->login_status->text(), QStringLiteral("⏳ 正在获取二维码…"));
+    QCOMPARE(app->_login_session, std::optional<QString>(session));  // untouched until the new reply
+    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->_login_session != session; }, WAIT_MS));
+    QCOMPARE(count_starts(server_.log()), 2);
+}
+
+void SigninTest::replies_after_the_window_closed_are_dropped()
+{
+    {
+        auto app = make_app(50);
+        app->_show_login();
+    }  // closed with its QR request still out
+    QVERIFY(QTest::qWaitFor([&] { return count_starts(server_.log()) == 1; }, WAIT_MS));
+
+    // The late reply reaches no one; a new window goes on normally.
+    auto app = make_app(50);
+    const QString session = show_qr(*app);
+    QVERIFY(!session.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return checks_of(session) > 0; }, WAIT_MS));
+    QCOMPARE(count_starts(server_.log()), 2);
+}
+
+QTEST_MAIN(SigninTest)
+#include "tst_signin.moc"
