@@ -5,113 +5,19 @@
 #include "round_btn.h"
 #include "scripted_dialogs.h"
 #include "service_client.h"
+#include "signin_checks.h"
 #include "standin_server.h"
 #include "tls_settings.h"
 
 #include <config.h>
 #include <video_processor.h>
 
-#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QPainter>
-#include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
-
-namespace {
-
-constexpr int WAIT_MS = 15000;
-
-QColor text_colour(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
-
-// The QR box's label while it shows a text: 28 characters ("0") by 10 lines, 16 px padding.
-QSize text_box_size(const QFont& font)
-{
-    const QFontMetrics metrics(font);
-    return {28 * metrics.horizontalAdvance(u'0') + 32, 10 * metrics.lineSpacing() + 32};
-}
-
-QLabel* find_label(QWidget* root, const QString& text)
-{
-    for (QLabel* label : root->findChildren<QLabel*>())
-        if (label->text() == text)
-            return label;
-    return nullptr;
-}
-
-// What is wrong with the card's layout, empty once it has settled as it should:
-// the QR box hugs its label inside a 1-px border, every element stays inside
-// the padding (36 px at the sides, 30 px above and below), no text is squeezed.
-QString layout_problem(const App& app)
-{
-    if (app.login_qr_frame->size() != app.login_qr_lbl->size() + QSize(2, 2))
-        return QStringLiteral("the QR box has not settled around its label");
-    QWidget* content = app.login_qr_frame->parentWidget();
-    const QRect inside = content->rect().adjusted(36, 30, -36, -30);
-    for (QWidget* widget : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!inside.contains(widget->geometry()))
-            return QStringLiteral("%1 at (%2,%3 %4x%5) leaves the padding")
-                .arg(QString::fromLatin1(widget->metaObject()->className()))
-                .arg(widget->x()).arg(widget->y()).arg(widget->width()).arg(widget->height());
-        auto* label = qobject_cast<QLabel*>(widget);
-        if (label && !label->wordWrap() && label->height() < label->sizeHint().height())
-            return label->text() + QStringLiteral(" is squeezed");
-    }
-    return {};
-}
-
-bool fits(const App& app) { return QTest::qWaitFor([&app] { return layout_problem(app).isEmpty(); }, WAIT_MS); }
-
-void press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
-
-bool shows_qr_image(const App& app) { return app.login_qr_lbl && !app.login_qr_lbl->pixmap().isNull(); }
-
-bool status_is(const App& app, const QString& text) { return app.login_status && app.login_status->text() == text; }
-
-// Lets `ms` of the application's own timer time pass: timers due earlier have run by then.
-bool let_pass(App& app, int ms)
-{
-    bool passed = false;
-    app.after(ms, [&passed] { passed = true; });
-    return QTest::qWaitFor([&passed] { return passed; }, ms + WAIT_MS);
-}
-
-QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
-
-// A port on this machine where nothing listens.
-quint16 refused_port()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
-// Reads a QR image with zbarimg; the code is drawn light on dark, zbar wants dark on light.
-QString decode_qr(const QImage& image, const QString& folder)
-{
-    QImage inverted = image.convertToFormat(QImage::Format_RGB32);
-    inverted.invertPixels();
-    QImage padded(inverted.width() + 40, inverted.height() + 40, QImage::Format_RGB32);
-    padded.fill(inverted.pixel(0, 0));
-    QPainter(&padded).drawImage(20, 20, inverted);
-    const QString path = folder + QStringLiteral("/qr.png");
-    if (!padded.save(path))
-        return {};
-    QProcess zbar;
-    zbar.setStandardInputFile(QProcess::nullDevice());
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    zbar.waitForFinished(WAIT_MS);
-    QString text = QString::fromUtf8(zbar.readAllStandardOutput());
-    if (text.endsWith(u'\n'))
-        text.chop(1);  // zbarimg ends what it read with a newline
-    return text;
-}
-
-}  // namespace
 
 class SigninTest : public QObject {
     Q_OBJECT

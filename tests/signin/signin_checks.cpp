@@ -1,0 +1,90 @@
+#include "signin_checks.h"
+
+#include "app.h"
+
+#include <QFontMetrics>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+
+QColor text_colour(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
+
+QSize text_box_size(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    return {28 * metrics.horizontalAdvance(u'0') + 32, 10 * metrics.lineSpacing() + 32};
+}
+
+QLabel* find_label(QWidget* root, const QString& text)
+{
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+QString layout_problem(const App& app)
+{
+    if (app.login_qr_frame->size() != app.login_qr_lbl->size() + QSize(2, 2))
+        return QStringLiteral("the QR box has not settled around its label");
+    QWidget* content = app.login_qr_frame->parentWidget();
+    const QRect inside = content->rect().adjusted(36, 30, -36, -30);
+    for (QWidget* widget : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!inside.contains(widget->geometry()))
+            return QStringLiteral("%1 at (%2,%3 %4x%5) leaves the padding")
+                .arg(QString::fromLatin1(widget->metaObject()->className()))
+                .arg(widget->x()).arg(widget->y()).arg(widget->width()).arg(widget->height());
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (label && !label->wordWrap() && label->height() < label->sizeHint().height())
+            return label->text() + QStringLiteral(" is squeezed");
+    }
+    return {};
+}
+
+bool fits(const App& app) { return QTest::qWaitFor([&app] { return layout_problem(app).isEmpty(); }, WAIT_MS); }
+
+void press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
+
+bool shows_qr_image(const App& app) { return app.login_qr_lbl && !app.login_qr_lbl->pixmap().isNull(); }
+
+bool status_is(const App& app, const QString& text) { return app.login_status && app.login_status->text() == text; }
+
+bool let_pass(App& app, int ms)
+{
+    bool passed = false;
+    app.after(ms, [&passed] { passed = true; });
+    return QTest::qWaitFor([&passed] { return passed; }, ms + WAIT_MS);
+}
+
+QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
+
+quint16 refused_port()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+QString decode_qr(const QImage& image, const QString& folder)
+{
+    // The code is drawn light on dark; zbar wants dark on light and a margin.
+    QImage inverted = image.convertToFormat(QImage::Format_RGB32);
+    inverted.invertPixels();
+    QImage padded(inverted.width() + 40, inverted.height() + 40, QImage::Format_RGB32);
+    padded.fill(inverted.pixel(0, 0));
+    QPainter(&padded).drawImage(20, 20, inverted);
+    const QString path = folder + QStringLiteral("/qr.png");
+    if (!padded.save(path))
+        return {};
+    QProcess zbar;
+    zbar.setStandardInputFile(QProcess::nullDevice());
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+    zbar.waitForFinished(WAIT_MS);
+    QString text = QString::fromUtf8(zbar.readAllStandardOutput());
+    if (text.endsWith(u'\n'))
+        text.chop(1);  // zbarimg ends what it read with a newline
+    return text;
+}
