@@ -19,6 +19,15 @@ struct HttpAnswer {
     QByteArray location;        // the Location header, raw
 };
 
+// The user's system proxy settings, asked afresh for every request; set on
+// this manager only, so that no process-wide state changes.
+void use_system_proxy(QNetworkAccessManager& manager);
+
+// Waits in a local event loop until `reply` has finished. When the app asks
+// this background thread to stop (shutdown), the reply is aborted instead.
+// Returns false when it was aborted that way.
+bool wait_until_finished(QNetworkReply& reply);
+
 // Sends one request with `manager` (owned by the calling thread) and waits
 // for its end in a local event loop. `body` is sent only when `method` is POST.
 HttpAnswer http_exchange(QNetworkAccessManager& manager, const QNetworkRequest& request,

@@ -7,7 +7,6 @@
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QNetworkRequest>
 #include <QUrl>
 
@@ -24,16 +23,6 @@ QJsonValue network_failure(const QString& description)
 {
     return failure(QStringLiteral("网络错误: ") + description);
 }
-
-// The user's system proxy settings, asked afresh for every request; set per
-// manager so that no process-wide state changes.
-class SystemProxyFactory : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
-    {
-        return systemProxyForQuery(query);
-    }
-};
 
 bool is_http(const QUrl& url)
 {
@@ -99,7 +88,7 @@ QJsonValue ServiceClient::api(const QString& endpoint, const std::optional<QJson
                               const QString& token) const
 {
     QNetworkAccessManager manager;
-    manager.setProxyFactory(new SystemProxyFactory);
+    use_system_proxy(manager);
 
     // The endpoint goes out as written, query included: no escaping added.
     const QUrl origin = QUrl::fromEncoded((base_url_ + u'/' + endpoint).toUtf8(), QUrl::TolerantMode);

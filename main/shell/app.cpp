@@ -134,6 +134,7 @@ void App::_shutdown()
     _stop_batch();
     if (thumbnails)
         thumbnails->stop();
+    background_work.stop_all();
 }
 
 void App::_check_login()

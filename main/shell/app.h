@@ -1,5 +1,6 @@
 #pragma once
 
+#include "background_threads.h"
 #include "dialogs.h"
 #include "task_poster.h"
 
@@ -58,6 +59,8 @@ public:
     std::shared_ptr<const ServiceClient> service;
     std::shared_ptr<TaskPoster> poster;
     std::unique_ptr<ThumbnailPool> thumbnails;
+    // Service calls and the avatar download; stopped and joined at shutdown.
+    BackgroundThreads background_work;
 
     // Timers on the interface thread; a handle cancels a pending one.
     int after(int ms, std::function<void()> task);

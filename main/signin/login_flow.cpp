@@ -13,32 +13,31 @@
 #include <QUrl>
 
 #include <exception>
-#include <thread>
 
 namespace {
 
 // Runs one service call on a thread of its own and hands the reply to the
 // interface thread. The thread holds its own references to the client and
 // the poster; after the window has closed the poster drops the reply.
-void request_in_background(const std::shared_ptr<const ServiceClient>& service,
+void request_in_background(BackgroundThreads& threads, const std::shared_ptr<const ServiceClient>& service,
                            const std::shared_ptr<TaskPoster>& poster, const QString& endpoint,
                            std::function<void(const QJsonValue&)> on_reply)
 {
     try {
-        std::thread([service, poster, endpoint, on_reply = std::move(on_reply)] {
+        threads.start([service, poster, endpoint, on_reply = std::move(on_reply)] {
             const QJsonValue reply = service->api(endpoint);
             poster->post([on_reply, reply] { on_reply(reply); });
-        }).detach();
+        });
     } catch (const std::exception&) {
         // No thread to be had: the request is lost, the refresh button starts over.
     }
 }
 
 // The desktop shortcut step, off the interface thread so the window stays live.
-void run_shortcut_step(std::function<void()> step)
+void run_shortcut_step(BackgroundThreads& threads, std::function<void()> step)
 {
     try {
-        std::thread([step = std::move(step)] {
+        threads.start([step = std::move(step)] {
             try {
                 if (step)
                     step();
@@ -46,7 +45,7 @@ void run_shortcut_step(std::function<void()> step)
                     create_shortcut();
             } catch (...) {
             }
-        }).detach();
+        });
     } catch (const std::exception&) {
     }
 }
@@ -74,7 +73,7 @@ void App::_start_login_qr()
     if (login_qr_lbl)
         show_qr_text(*login_qr_lbl, QStringLiteral("加载中…"), ui_font(10), C::TEXT2);
 
-    request_in_background(service, poster, QStringLiteral("wx_login_start.php"),
+    request_in_background(background_work, service, poster, QStringLiteral("wx_login_start.php"),
                           [this, request](const QJsonValue& reply) { _on_login_qr(request, reply); });
 }
 
@@ -126,7 +125,7 @@ void App::_poll_login()
     const QString session = *_login_session;
     const QString endpoint =
         QStringLiteral("wx_login_check.php?session_id=") + QString::fromLatin1(QUrl::toPercentEncoding(session));
-    request_in_background(service, poster, endpoint, [this, generation, session](const QJsonValue& reply) {
+    request_in_background(background_work, service, poster, endpoint, [this, generation, session](const QJsonValue& reply) {
         _on_login_poll(generation, session, reply);
     });
 }
@@ -150,7 +149,7 @@ void App::_on_login_poll(quint64 generation, const QString& session, const QJson
         _login_closed = true;
         token = reply_text(fields.value(QLatin1StringView("token"))).value_or(QString());
         user_data = user.toObject();
-        run_shortcut_step(options().create_shortcut);
+        run_shortcut_step(background_work, options().create_shortcut);
         const QString nickname = reply_display(user_data.value(QLatin1StringView("nickname")), QStringLiteral("用户"));
         _set_login_status(QStringLiteral("✅ 登录成功，欢迎 ") + nickname + QStringLiteral("！"), C::GREEN);
         after(options().welcome_delay_ms, [this] { _show_main(); });

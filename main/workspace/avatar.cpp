@@ -6,32 +6,20 @@
 #include "fonts.h"
 #include "palette.h"
 #include "service_client.h"
+#include "http_exchange.h"
 #include "thumb_image.h"
 
 #include <QBoxLayout>
 #include <QBuffer>
-#include <QEventLoop>
 #include <QImageReader>
 #include <QLabel>
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <memory>
-#include <thread>
 
 namespace avatar {
-namespace {
-
-// The system's proxy settings for this manager only; nothing process-wide changes.
-class SystemProxies : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override { return systemProxyForQuery(query); }
-};
-
-}  // namespace
-
 bool fetchable(const QUrl& url)
 {
     const QString scheme = url.scheme();
@@ -44,7 +32,7 @@ QImage fetch(const QUrl& url, const QSslConfiguration& tls, int timeout_ms)
     if (!fetchable(url))
         return {};
     QNetworkAccessManager manager;
-    manager.setProxyFactory(new SystemProxies);
+    use_system_proxy(manager);
     // Redirects are followed, never from https to http and never off the web.
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "Mozilla");
@@ -53,22 +41,16 @@ QImage fetch(const QUrl& url, const QSslConfiguration& tls, int timeout_ms)
         request.setSslConfiguration(tls);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
 
-    // This background thread has no other event loop; the reply's signals
-    // reach it only through this one.
     QByteArray body;
     bool too_long = false;
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
         body += reply->readAll();
         if (body.size() > MAX_BYTES) {
             too_long = true;
             reply->abort();
         }
     });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-    if (too_long || reply->error() != QNetworkReply::NoError)
+    if (!wait_until_finished(*reply) || too_long || reply->error() != QNetworkReply::NoError)
         return {};
     body += reply->readAll();
     if (body.size() > MAX_BYTES)
@@ -136,9 +118,9 @@ void App::_load_avatar(QWidget* info_bar, const QString& url)
         label->setText({});
         label->setPixmap(QPixmap::fromImage(image));
     };
-    std::thread([address, tls = service->tls(), poster = poster, show = std::move(show)]() mutable {
+    background_work.start([address, tls = service->tls(), poster = poster, show = std::move(show)]() mutable {
         QImage image = avatar::fetch(address, tls);
         if (!image.isNull())
             poster->post([show = std::move(show), image = std::move(image)] { show(image); });
-    }).detach();
+    });
 }

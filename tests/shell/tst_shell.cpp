@@ -1,12 +1,17 @@
 #include "app.h"
+#include "background_threads.h"
 #include "palette.h"
 #include "round_btn.h"
 #include "scripted_dialogs.h"
+#include "service_client.h"
 #include "task_poster.h"
+#include "tls_settings.h"
 
 #include <video_processor.h>
 
 #include <QEnterEvent>
+#include <QJsonObject>
+#include <QTcpServer>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
@@ -51,6 +56,7 @@ private slots:
     void cfg_hands_other_options_to_the_frame();
     void timers_run_once_and_can_be_cancelled();
     void posted_tasks_run_in_order_and_stop_after_close();
+    void shutdown_stops_a_waiting_service_call();
 
 private:
     std::unique_ptr<App> make_app(bool first_screen)
@@ -194,6 +200,29 @@ void ShellTest::posted_tasks_run_in_order_and_stop_after_close()
     poster->post([&seen] { seen.append(-1); });
     QCoreApplication::sendPostedEvents();  // a wrongly delivered task would run here
     QCOMPARE(seen.size(), 100);
+}
+
+void ShellTest::shutdown_stops_a_waiting_service_call()
+{
+    // A server that accepts the connection and never says a word: the call
+    // would wait for its whole time-out unless shutdown stops it.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const ServiceClient client(QStringLiteral("https://127.0.0.1:%1/api").arg(silent.serverPort()),
+                               make_tls_settings(), 3000);
+    BackgroundThreads threads;
+    QJsonValue reply;
+    threads.start([&] { reply = client.api(QStringLiteral("wx_login_start.php")); });
+    threads.stop_all();
+
+    const QString message = reply.toObject().value(QStringLiteral("message")).toString();
+    QVERIFY2(message.startsWith(QStringLiteral("网络错误: ")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("超时")), qPrintable(message));
+
+    bool ran = false;
+    threads.start([&] { ran = true; });  // nothing starts once stopped
+    threads.stop_all();
+    QVERIFY(!ran);
 }
 
 QTEST_MAIN(ShellTest)
