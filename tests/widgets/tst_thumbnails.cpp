@@ -42,13 +42,13 @@ void ThumbnailTest::initTestCase()
     QVERIFY2(!test_media::ffmpeg().isEmpty(), "ffmpeg is needed on the search path");
     poster_ = TaskPoster::create(this);
     clip_ = fixtures_.filePath(u"clip.mp4"_s);
-    test_media::ClipOptions spec;
-    spec.seconds = 2;
-    spec.size = u"640x480"_s;
-    QCOMPARE(test_media::make_clip(clip_, spec), QString());
+    test_media::ClipOptions clip_options;
+    clip_options.seconds = 2;
+    clip_options.size = u"640x480"_s;
+    QCOMPARE(test_media::make_clip(clip_, clip_options), QString());
     barrier_ = fixtures_.filePath(u"barrier.mp4"_s);
-    spec.size = u"320x180"_s;
-    QCOMPARE(test_media::make_clip(barrier_, spec), QString());
+    clip_options.size = u"320x180"_s;
+    QCOMPARE(test_media::make_clip(barrier_, clip_options), QString());
 }
 
 void ThumbnailTest::crop_rect_data()
@@ -160,16 +160,16 @@ void ThumbnailTest::no_thumbnail()
     QFETCH(QString, kind);
 
     const QString path = fixtures_.filePath(kind + u".mp4"_s);
-    test_media::ClipOptions spec;
+    test_media::ClipOptions clip_options;
     if (kind == u"broken")
         QVERIFY(write_file(path, QByteArray(4096, 'x')));
     if (kind == u"short") {
-        spec.seconds = 0.5;
-        QCOMPARE(test_media::make_clip(path, spec), QString());
+        clip_options.seconds = 0.5;
+        QCOMPARE(test_media::make_clip(path, clip_options), QString());
     }
     if (kind == u"sound") {
-        spec.video = false;
-        QCOMPARE(test_media::make_clip(path, spec), QString());
+        clip_options.video = false;
+        QCOMPARE(test_media::make_clip(path, clip_options), QString());
     }
 
     // One worker: the barrier's thumbnail comes after the first request is through.
