@@ -1,5 +1,6 @@
 #include "app.h"
 #include "background_threads.h"
+#include "gui_events.h"
 #include "palette.h"
 #include "round_btn.h"
 #include "scripted_dialogs.h"
@@ -9,7 +10,6 @@
 
 #include <video_processor.h>
 
-#include <QEnterEvent>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QLabel>
@@ -20,17 +20,6 @@
 #include <thread>
 
 namespace {
-
-void hover(QWidget* widget, bool inside)
-{
-    if (inside) {
-        QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-        QCoreApplication::sendEvent(widget, &event);
-    } else {
-        QEvent event(QEvent::Leave);
-        QCoreApplication::sendEvent(widget, &event);
-    }
-}
 
 QPoint expected_centre(const QSize& window)
 {
@@ -128,13 +117,13 @@ void ShellTest::button_hover_and_click()
     QCOMPARE(btn.background(), qcolor(C::BLUE));
     QCOMPARE(btn._lbl->cursor().shape(), Qt::PointingHandCursor);
 
-    hover(&btn, true);
+    test_gui::hover(&btn, true);
     QCOMPARE(btn.background(), qcolor(C::BLUE_H));
     QCOMPARE(btn._lbl->palette().color(QPalette::Window), qcolor(C::BLUE_H));
     // The press alone counts, so pressing and dragging off still runs the command.
     QTest::mousePress(&btn, Qt::MouseButton(button), {}, QPoint(5, 5));
     QCOMPARE(count, runs);
-    hover(&btn, false);
+    test_gui::hover(&btn, false);
     QCOMPARE(btn.background(), qcolor(C::BLUE));
 }
 
@@ -146,7 +135,7 @@ void ShellTest::disabled_button_keeps_its_colour_until_enabled()
     btn.cfg({QStringLiteral("disabled"), QStringLiteral("处理中…"), {}});
     QCOMPARE(btn._lbl->text(), QStringLiteral("处理中…"));
     QCOMPARE(btn.background(), qcolor(C::BG3));
-    hover(&btn, true);
+    test_gui::hover(&btn, true);
     QCOMPARE(btn.background(), qcolor(C::BG3));
     QTest::mousePress(&btn, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(count, 0);
@@ -154,7 +143,7 @@ void ShellTest::disabled_button_keeps_its_colour_until_enabled()
     // Enabled again with the pointer still over it: the normal colour at once, the hover colour at the next entry.
     btn.cfg({QStringLiteral("normal"), QStringLiteral("▶ 开始处理"), {}});
     QCOMPARE(btn.background(), qcolor(C::GREEN));
-    hover(&btn, true);
+    test_gui::hover(&btn, true);
     QCOMPARE(btn.background(), qcolor(C::GREEN_H));
     QTest::mousePress(&btn, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(count, 1);

@@ -1,9 +1,9 @@
 #include "tst_widgets.h"
 
+#include "gui_events.h"
 #include "palette.h"
 #include "video_card.h"
 
-#include <QEnterEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -14,17 +14,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QColor fg(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
-
-void hover(QWidget* widget, bool inside)
-{
-    if (inside) {
-        QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-        QCoreApplication::sendEvent(widget, &event);
-    } else {
-        QEvent event(QEvent::Leave);
-        QCoreApplication::sendEvent(widget, &event);
-    }
-}
 
 QLabel* label_with_text(const QWidget& card, const QString& text)
 {
@@ -177,9 +166,9 @@ void VideoCardTest::remove_mark()
         callback = [&removed](VideoCard* card) { removed.append(card); };
     VideoCard card(nullptr, u"/v/a.mp4"_s, callback);
 
-    hover(card.xbtn, true);
+    test_gui::hover(card.xbtn, true);
     QCOMPARE(fg(card.xbtn), qcolor(C::RED));
-    hover(card.xbtn, false);
+    test_gui::hover(card.xbtn, false);
     QCOMPARE(fg(card.xbtn), qcolor(C::TEXT2));
 
     QTest::mousePress(card.xbtn, Qt::RightButton);
