@@ -1,5 +1,6 @@
 // Jobs with the real ffmpeg on clips made at test time.
 
+#include "child_processes.h"
 #include "job_error.h"
 #include "test_media.h"
 #include "video_processor.h"
@@ -18,7 +19,6 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -55,30 +55,6 @@ Outcome run_job(const VideoProcessor& vp, bool process, const QString& in, const
     }
     return o;
 }
-
-#ifdef Q_OS_LINUX
-// Children of this process, read from /proc.
-QList<int> child_pids()
-{
-    QList<int> pids;
-    const QString self = QString::number(::getpid());
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // pid (comm) state ppid ...: comm may hold spaces, so read after the last ')'
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && QString::fromLatin1(fields[1]) == self)
-            pids << pid;
-    }
-    return pids;
-}
-#endif
 
 }  // namespace
 
@@ -340,7 +316,7 @@ private slots:
             outcome = run_job(vp, true, fifo, out_path(), &token);
             finished = true;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(child_pids().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(test_media::child_pids().size(), 1, 30000);
         QCOMPARE(test_media::entries(temp_root_).size(), 1);  // the job's folder
         QVERIFY(!finished);
         token.cancel();
@@ -348,7 +324,7 @@ private slots:
         QVERIFY(outcome.error);
         QVERIFY(outcome.error->cancelled());
         QCOMPARE(outcome.reports, reports_of(true).mid(0, 1));
-        QCOMPARE(child_pids(), QList<int>());
+        QCOMPARE(test_media::child_pids(), QList<int>());
 #endif
     }
 };

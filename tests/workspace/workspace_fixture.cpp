@@ -1,16 +1,13 @@
 #include "workspace_fixture.h"
 
+#include "child_processes.h"
 #include "round_btn.h"
 #include "video_card.h"
 
 #include <video_processor.h>
 
-#include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QTest>
-
-#include <unistd.h>
 
 Workspace::Workspace(const QJsonObject& user, std::unique_ptr<VideoProcessor> processor)
 {
@@ -50,28 +47,5 @@ QPair<int, int> grid_position(const VideoCard* card)
 
 QList<int> ffmpeg_children()
 {
-    QList<int> found;
-    const QString self = QString::number(getpid());
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool numeric = false;
-        const int pid = entry.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ...": comm may hold spaces, so split after the last ')'.
-        const QString line = QString::fromUtf8(stat.readAll());
-        const qsizetype open = line.indexOf(QLatin1Char('('));
-        const qsizetype close = line.lastIndexOf(QLatin1Char(')'));
-        if (open < 0 || close < open)
-            continue;
-        const QString comm = line.mid(open + 1, close - open - 1);
-        const QStringList rest = line.mid(close + 2).split(QLatin1Char(' '));
-        if (rest.size() < 2 || comm != QLatin1StringView("ffmpeg") || rest.at(1) != self)
-            continue;
-        if (rest.at(0) != QLatin1StringView("Z"))
-            found.append(pid);
-    }
-    return found;
+    return test_media::child_pids({.program = QStringLiteral("ffmpeg"), .live_only = true});
 }
