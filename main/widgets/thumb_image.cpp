@@ -61,15 +61,22 @@ QImage scale_lanczos(const QImage& image, const QRect& rect, QSize out)
     return rows == out.height() ? scaled : QImage();
 }
 
+QImage read_bounded(QImageReader& reader, int max_side)
+{
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > max_side || size.height() > max_side)
+        return {};
+    QImage image;
+    if (!reader.read(&image) || image.size() != size)
+        return {};
+    return image;
+}
+
 QImage thumbnail_from_file(const QString& path, QSize thumb)
 {
     QImageReader reader(path);
     reader.setAllocationLimit(ALLOCATION_LIMIT_MB);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > MAX_SIDE || size.height() > MAX_SIDE)
-        return {};
-    QImage frame;
-    if (!reader.read(&frame) || frame.size() != size)
-        return {};
+    const QImage frame = read_bounded(reader, MAX_SIDE);
+    // A null frame gives an empty cut, and scale_lanczos a null image.
     return scale_lanczos(frame, thumb_crop_rect(frame.size(), thumb), thumb);
 }

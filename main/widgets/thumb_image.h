@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+class QImageReader;
 class QString;
 
 // The part of a frame kept for a thumbnail of size `thumb`: the centred cut
@@ -13,6 +14,11 @@ QRect thumb_crop_rect(QSize frame, QSize thumb);
 
 // Scales `rect` of `image` to exactly `out` with a Lanczos filter. Null on failure.
 QImage scale_lanczos(const QImage& image, const QRect& rect, QSize out);
+
+// Reads the image behind `reader`, refusing one that declares more than
+// `max_side` pixels on a side before any pixel is decoded, and one that
+// decodes to another size than it declared. Null on any failure.
+QImage read_bounded(QImageReader& reader, int max_side);
 
 // Decodes the image file at `path` (refusing absurd sizes before decoding),
 // cuts it with thumb_crop_rect and scales it to `thumb`. Null on any failure.

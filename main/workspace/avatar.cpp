@@ -64,13 +64,7 @@ QImage decode(const QByteArray& bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > MAX_SOURCE_SIDE || size.height() > MAX_SOURCE_SIDE)
-        return {};
-    QImage image;
-    if (!reader.read(&image) || image.size() != size)
-        return {};
-    return image;
+    return read_bounded(reader, MAX_SOURCE_SIDE);
 }
 
 QImage make_round(const QImage& image)
