@@ -3,7 +3,6 @@
 #include "service_client.h"
 #include "tls_settings.h"
 
-#include <QDir>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -22,45 +21,28 @@ QString request_path(const QJsonValue& entry) { return entry.toObject().value(QL
 
 StandinServer::StandinServer() = default;
 
-StandinServer::~StandinServer()
-{
-    if (process_.state() != QProcess::NotRunning) {
-        process_.kill();
-        process_.waitForFinished(10000);
-    }
-}
+StandinServer::~StandinServer() = default;
 
 bool StandinServer::start(QString* error)
 {
-    const QString script = QDir(qEnvironmentVariable("ORVANE_TEST_SOURCE_DIR")).filePath(QStringLiteral("tools/standin/standin.py"));
-    process_.setStandardInputFile(QProcess::nullDevice());
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral("python3"), {script, QStringLiteral("--port"), QStringLiteral("0"),
-                                               QStringLiteral("--state-dir"), state_.path(), QStringLiteral("--control")});
-    if (!process_.waitForStarted(10000)) {
-        *error = process_.errorString();
+    if (!server_.start(QStringLiteral("tools/standin/standin.py"),
+                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--control")}, error))
         return false;
-    }
-    while (!process_.canReadLine()) {
-        if (!process_.waitForReadyRead(30000)) {
-            *error = QStringLiteral("no READY line from the stand-in");
-            return false;
-        }
-    }
-    const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+    const QString line = QString::fromUtf8(server_.first_line());
     if (!line.startsWith(QLatin1StringView("READY "))) {
         *error = QStringLiteral("unexpected first line: ") + line;
         return false;
     }
     origin_ = line.mid(6);
-    control_ = std::make_shared<const ServiceClient>(origin_, make_tls_settings(state_.filePath(QStringLiteral("ca.pem"))));
+    control_ = std::make_shared<const ServiceClient>(origin_,
+                                                     make_tls_settings(server_.state_path(QStringLiteral("ca.pem"))));
     return true;
 }
 
 std::shared_ptr<const ServiceClient> StandinServer::client() const
 {
     return std::make_shared<const ServiceClient>(origin_ + QStringLiteral("/shipinxitong/api"),
-                                                 make_tls_settings(state_.filePath(QStringLiteral("ca.pem"))));
+                                                 make_tls_settings(server_.state_path(QStringLiteral("ca.pem"))));
 }
 
 QJsonValue StandinServer::control(const QString& endpoint, const std::optional<QJsonValue>& data) const

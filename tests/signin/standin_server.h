@@ -1,10 +1,10 @@
 #pragma once
 
+#include "server_process.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -37,8 +37,7 @@ public:
     QJsonObject check(const QString& session) const;
 
 private:
-    QTemporaryDir state_;
-    QProcess process_;
+    ServerProcess server_;
     QString origin_;
     std::shared_ptr<const ServiceClient> control_;
 };
