@@ -6,6 +6,7 @@
 #include "styles.h"
 #include "thumbnail_pool.h"
 #include "tls_settings.h"
+#include "widget_colours.h"
 
 #include <config.h>
 #include <video_processor.h>
@@ -29,10 +30,7 @@ App::App(AppOptions options)
     root = window;
     root->setWindowTitle(config::APP_NAME + QStringLiteral("  v") + config::APP_VERSION);
     root->resize(1060, 760);
-    root->setAutoFillBackground(true);
-    QPalette p = root->palette();
-    p.setColor(QPalette::Window, qcolor(C::BG1));
-    root->setPalette(p);
+    fill_background(*root, C::BG1);
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,6 +1,7 @@
 #include "round_btn.h"
 
 #include "fonts.h"
+#include "widget_colours.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -23,9 +24,7 @@ RoundBtn::RoundBtn(QWidget* parent, const QString& text, std::function<void()> c
     _lbl->setCursor(Qt::PointingHandCursor);
     // Presses and hovering over the label count as the button's own.
     _lbl->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette label_palette = _lbl->palette();
-    label_palette.setColor(QPalette::WindowText, qcolor(fg));
-    _lbl->setPalette(label_palette);
+    set_text_colour(*_lbl, fg);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

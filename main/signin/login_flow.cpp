@@ -7,6 +7,7 @@
 #include "qr_image.h"
 #include "service_client.h"
 #include "shortcut.h"
+#include "widget_colours.h"
 
 #include <QJsonObject>
 #include <QLabel>

@@ -4,6 +4,7 @@
 #include "login_widgets.h"
 #include "palette.h"
 #include "round_btn.h"
+#include "widget_colours.h"
 
 #include <config.h>
 
@@ -16,21 +17,13 @@ namespace {
 constexpr int CARD_W = 420;
 constexpr int CARD_H = 560;
 
-void fill(QWidget& widget, const char* colour)
-{
-    widget.setAutoFillBackground(true);
-    QPalette p = widget.palette();
-    p.setColor(QPalette::Window, qcolor(colour));
-    widget.setPalette(p);
-}
-
 // A frame filled with `colour` inside a 1-pixel `border`; its layout goes inside the border.
 QFrame* bordered(QWidget* parent, const char* colour, const char* border)
 {
     auto* frame = new QFrame(parent);
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
     frame->setLineWidth(1);
-    fill(*frame, colour);
+    fill_background(*frame, colour);
     set_text_colour(*frame, border);  // a plain box is drawn in the foreground colour
     return frame;
 }
@@ -39,7 +32,7 @@ QFrame* line(QWidget* parent)
 {
     auto* separator = new QFrame(parent);
     separator->setFixedHeight(1);
-    fill(*separator, C::LINE);
+    fill_background(*separator, C::LINE);
     return separator;
 }
 
@@ -62,7 +55,7 @@ void App::_show_login()
     _set_screen_size(520, 640);
 
     QWidget* background = _screen();
-    fill(*background, C::BG1);
+    fill_background(*background, C::BG1);
     auto* outer = new QVBoxLayout(background);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -75,11 +68,11 @@ void App::_show_login()
 
     auto* strip = new QWidget(card);
     strip->setFixedHeight(3);
-    fill(*strip, C::BLUE);
+    fill_background(*strip, C::BLUE);
     card_layout->addWidget(strip);
 
     auto* content = new QWidget(card);
-    fill(*content, C::BG2);
+    fill_background(*content, C::BG2);
     card_layout->addWidget(content, 1);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(36, 30, 36, 30);

@@ -1,18 +1,11 @@
 #include "login_widgets.h"
 
-#include "palette.h"
+#include "widget_colours.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-
-void set_text_colour(QWidget& widget, const char* colour)
-{
-    QPalette p = widget.palette();
-    p.setColor(QPalette::WindowText, qcolor(colour));
-    widget.setPalette(p);
-}
 
 void show_qr_text(QLabel& label, const QString& text, const QFont& font, const char* colour)
 {

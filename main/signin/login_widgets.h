@@ -14,9 +14,6 @@ inline constexpr int LOGIN_QR_PADDING = 16;  // around the QR box's text or imag
 inline constexpr int LOGIN_QR_COLUMNS = 28;  // text size of the QR box, in characters
 inline constexpr int LOGIN_QR_LINES = 10;    // ... and in lines
 
-// Text colour of a label (or any widget painting with WindowText).
-void set_text_colour(QWidget& widget, const char* colour);
-
 // The QR box shows a text: no image, the text in `font` and `colour`, sized
 // 28 characters (advances of "0") by 10 lines of that font, plus the padding.
 void show_qr_text(QLabel& label, const QString& text, const QFont& font, const char* colour);

@@ -4,6 +4,7 @@
 #include "palette.h"
 #include "styles.h"
 #include "thumbnail_pool.h"
+#include "widget_colours.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -30,24 +31,13 @@ QString last_component(const QString& path)
     return path.mid(cut + 1);
 }
 
-void set_colours(QWidget* widget, const char* fg, const char* bg)
-{
-    QPalette palette = widget->palette();
-    if (fg)
-        palette.setColor(QPalette::WindowText, qcolor(fg));
-    if (bg)
-        palette.setColor(QPalette::Window, qcolor(bg));
-    widget->setPalette(palette);
-    if (bg)
-        widget->setAutoFillBackground(true);
-}
-
 QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font, const char* fg, const char* bg)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    set_colours(label, fg, bg);
+    set_text_colour(*label, fg);
+    fill_background(*label, bg);
     return label;
 }
 
@@ -59,7 +49,8 @@ VideoCard::VideoCard(QWidget* parent, const QString& path, std::function<void(Vi
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
-    set_colours(this, C::LINE2, C::BG2);  // WindowText draws the plain border
+    set_text_colour(*this, C::LINE2);  // WindowText draws the plain border
+    fill_background(*this, C::BG2);
     _build();
     _load_thumb(thumbnails);
 }
@@ -92,7 +83,7 @@ void VideoCard::_build()
 
     thumb_frame = new QFrame(this);
     thumb_frame->setFixedSize(THUMB_W, THUMB_H);
-    set_colours(thumb_frame, nullptr, C::BG3);
+    fill_background(*thumb_frame, C::BG3);
     auto* thumb_fill = new QVBoxLayout(thumb_frame);
     thumb_fill->setContentsMargins(0, 0, 0, 0);
     thumb_lbl = plain_label(thumb_frame, QStringLiteral("🎬"), emoji_font(28), C::TEXT2, C::BG3);
@@ -109,7 +100,7 @@ void VideoCard::_build()
     column->addSpacing(2);
 
     auto* progress_row = new QFrame(this);
-    set_colours(progress_row, nullptr, C::BG2);
+    fill_background(*progress_row, C::BG2);
     auto* progress_fill = new QHBoxLayout(progress_row);
     progress_fill->setContentsMargins(0, 0, 0, 0);
     pbar = new QProgressBar(progress_row);
@@ -191,7 +182,7 @@ void VideoCard::update_progress(double val, const QString& text)
         shown = QString::number(static_cast<int>(val)) + u'%';
     }
     plbl->setText(shown);
-    set_colours(plbl, colour, nullptr);
+    set_text_colour(*plbl, colour);
 }
 
 bool VideoCard::eventFilter(QObject* watched, QEvent* event)
@@ -200,10 +191,10 @@ bool VideoCard::eventFilter(QObject* watched, QEvent* event)
         return QFrame::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Enter:
-        set_colours(xbtn, C::RED, nullptr);
+        set_text_colour(*xbtn, C::RED);
         break;
     case QEvent::Leave:
-        set_colours(xbtn, C::TEXT2, nullptr);
+        set_text_colour(*xbtn, C::TEXT2);
         break;
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

@@ -1,8 +1,7 @@
 #include "card_canvas.h"
 
-#include "screen_parts.h"
-
 #include "palette.h"
+#include "widget_colours.h"
 
 #include <QGridLayout>
 #include <QScrollBar>
@@ -23,11 +22,11 @@ CardCanvas::CardCanvas(QWidget* parent, QWidget* page) : QScrollArea(parent), pa
     setFocusPolicy(Qt::NoFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    set_colours(*this, C::BG1);
-    set_colours(*viewport(), C::BG1);
+    fill_background(*this, C::BG1);
+    fill_background(*viewport(), C::BG1);
 
     auto* frame = new QWidget;
-    set_colours(*frame, C::BG1);
+    fill_background(*frame, C::BG1);
     auto* layout = new QGridLayout(frame);
     layout->setContentsMargins(CARD_PAD, CARD_PAD, CARD_PAD, CARD_PAD);
     layout->setSpacing(2 * CARD_PAD);

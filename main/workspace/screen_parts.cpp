@@ -1,27 +1,15 @@
 #include "screen_parts.h"
 
-#include "palette.h"
+#include "widget_colours.h"
 
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
 
-void set_colours(QWidget& widget, const char* bg, const char* fg)
-{
-    QPalette p = widget.palette();
-    if (bg) {
-        p.setColor(QPalette::Window, qcolor(bg));
-        widget.setAutoFillBackground(true);
-    }
-    if (fg)
-        p.setColor(QPalette::WindowText, qcolor(fg));
-    widget.setPalette(p);
-}
-
 QFrame* make_band(QWidget* parent, const char* bg, int height)
 {
     auto* band = new QFrame(parent);
-    set_colours(*band, bg);
+    fill_background(*band, bg);
     if (height > 0)
         band->setFixedHeight(height);
     return band;
@@ -33,7 +21,9 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, cons
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
-    set_colours(*label, bg, fg);
+    if (bg)
+        fill_background(*label, bg);
+    set_text_colour(*label, fg);
     return label;
 }
 

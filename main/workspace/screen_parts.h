@@ -10,9 +10,6 @@ class QWidget;
 
 // Small builders for the workspace screen's bars, rows and labels.
 
-// Background (Window) and, when given, text (WindowText) colour of a widget.
-void set_colours(QWidget& widget, const char* bg, const char* fg = nullptr);
-
 // A frame filled with `bg`; a fixed height when `height` > 0.
 QFrame* make_band(QWidget* parent, const char* bg, int height = 0);
 

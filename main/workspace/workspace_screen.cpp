@@ -9,6 +9,7 @@
 #include "round_btn.h"
 #include "styles.h"
 #include "video_card.h"
+#include "widget_colours.h"
 
 #include <config.h>
 #include <output_name.h>
@@ -69,7 +70,7 @@ QWidget* build_footer(QWidget* screen)
 QWidget* make_page(QTabWidget* notebook, const QString& title)
 {
     auto* page = new QWidget;
-    set_colours(*page, C::BG1);
+    fill_background(*page, C::BG1);
     notebook->addTab(page, title);
     return page;
 }
