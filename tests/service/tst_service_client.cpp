@@ -2,6 +2,7 @@
 #include "service_client.h"
 #include "tls_settings.h"
 
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -252,6 +253,8 @@ void ServiceClientTest::redirects()
     QFETCH(QString, method);
     QFETCH(bool, token_kept);
 
+    if (to.contains(QLatin1StringView("//localhost:")) && QHostInfo::fromName(QStringLiteral("localhost")).error())
+        QSKIP("this machine does not resolve the name localhost (no hosts entry)");
     to.replace(QStringLiteral("{main}"), origin("main"))
         .replace(QStringLiteral("{other}"), origin("other"))
         .replace(QStringLiteral("{plain}"), origin("plain", "http"))
