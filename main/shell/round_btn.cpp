@@ -16,8 +16,9 @@ RoundBtn::RoundBtn(QWidget* parent, const QString& text, std::function<void()> c
     setAutoFillBackground(true);
     setCursor(Qt::PointingHandCursor);
 
-    _lbl = new QLabel(text, this);
+    _lbl = new QLabel(this);
     _lbl->setTextFormat(Qt::PlainText);
+    _lbl->setText(text);
     _lbl->setAlignment(Qt::AlignCenter);
     _lbl->setFont(_font);
     _lbl->setAutoFillBackground(true);
@@ -79,7 +80,11 @@ void RoundBtn::mousePressEvent(QMouseEvent* event)
         return;
     // The command may end this button's screen: run a copy and touch nothing afterwards.
     const auto command = _cmd;
-    command();
+    try {
+        command();
+    } catch (...) {
+        // A failing command abandons itself only; the window goes on.
+    }
 }
 
 void RoundBtn::paint_background(const QColor& colour)

@@ -57,7 +57,8 @@ void App::_set_login_status(const QString& text, const char* colour)
 {
     if (!login_status)
         return;  // the sign-in screen is gone
-    login_status->setText(text);
+    login_status->setText(
+        fit_lines(text, login_status->font(), LOGIN_CONTENT_W, LOGIN_STATUS_LINES));
     set_text_colour(*login_status, colour ? colour : C::TEXT1);
 }
 
@@ -151,7 +152,7 @@ void App::_on_login_poll(quint64 generation, const QString& session, const QJson
         token = reply_text(fields.value(QLatin1StringView("token"))).value_or(QString());
         user_data = user.toObject();
         run_shortcut_step(background_work, options().create_shortcut);
-        const QString nickname = reply_display(user_data.value(QLatin1StringView("nickname")), QStringLiteral("用户"));
+        const QString nickname = nickname_of(user_data);
         _set_login_status(QStringLiteral("✅ 登录成功，欢迎 ") + nickname + QStringLiteral("！"), C::GREEN);
         after(options().welcome_delay_ms, [this] { _show_main(); });
         return;

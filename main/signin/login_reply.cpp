@@ -56,3 +56,8 @@ QString reply_display(const QJsonValue& value, const QString& fallback)
         return fallback;
     }
 }
+
+QString nickname_of(const QJsonObject& user)
+{
+    return reply_display(user.value(QLatin1StringView("nickname")), QStringLiteral("用户"));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -18,3 +19,7 @@ std::optional<QString> reply_text(const QJsonValue& value);
 // Text for the status line: reply_text, true/false for booleans, compact JSON
 // for arrays and objects, `fallback` when missing or null.
 QString reply_display(const QJsonValue& value, const QString& fallback);
+
+// The name the screens greet the user by: the user record's `nickname` as
+// reply_display shows it, "用户" when the record has none (or null).
+QString nickname_of(const QJsonObject& user);

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "login_widgets.h"
 #include "palette.h"
+#include "plain_label.h"
 #include "round_btn.h"
 #include "widget_colours.h"
 
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr int CARD_W = 420;
-constexpr int CARD_H = 560;
 
 // A frame filled with `colour` inside a 1-pixel `border`; its layout goes inside the border.
 QFrame* bordered(QWidget* parent, const char* colour, const char* border)
@@ -38,11 +37,8 @@ QFrame* line(QWidget* parent)
 
 QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const char* colour)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = make_label(parent, text, font, colour);
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(font);
-    set_text_colour(*label, colour);
     return label;
 }
 
@@ -60,7 +56,7 @@ void App::_show_login()
     outer->setContentsMargins(0, 0, 0, 0);
 
     QFrame* card = bordered(background, C::BG2, C::LINE2);
-    card->setFixedSize(CARD_W, CARD_H);
+    card->setFixedSize(LOGIN_CARD_W, LOGIN_CARD_H);
     outer->addWidget(card, 0, Qt::AlignCenter);
     auto* card_layout = new QVBoxLayout(card);
     card_layout->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +71,7 @@ void App::_show_login()
     fill_background(*content, C::BG2);
     card_layout->addWidget(content, 1);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(36, 30, 36, 30);
+    column->setContentsMargins(LOGIN_PAD_X, LOGIN_PAD_Y, LOGIN_PAD_X, LOGIN_PAD_Y);
     column->setSpacing(0);
     const auto centred = [column](QWidget* widget) { column->addWidget(widget, 0, Qt::AlignHCenter); };
     const auto separator = [column, content](int above, int below) {
@@ -106,7 +102,8 @@ void App::_show_login()
 
     column->addSpacing(10);
     QLabel* status = text_label(content, {}, ui_font(10), C::TEXT1);
-    status->setWordWrap(true);  // service messages can be long
+    // Service messages can be long: lines are broken and cut to fit the card.
+    status->setMinimumHeight(status->fontMetrics().lineSpacing());
     column->addWidget(status);
     login_status = status;
     column->addSpacing(10);

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "palette.h"
 #include "styles.h"
+#include "plain_label.h"
 #include "thumbnail_pool.h"
 #include "widget_colours.h"
 
@@ -29,16 +30,6 @@ QString last_component(const QString& path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return path.mid(cut + 1);
-}
-
-QLabel* plain_label(QWidget* parent, const QString& text, const QFont& font, const char* fg, const char* bg)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    set_text_colour(*label, fg);
-    fill_background(*label, bg);
-    return label;
 }
 
 }  // namespace
@@ -86,7 +77,7 @@ void VideoCard::_build()
     fill_background(*thumb_frame, C::BG3);
     auto* thumb_fill = new QVBoxLayout(thumb_frame);
     thumb_fill->setContentsMargins(0, 0, 0, 0);
-    thumb_lbl = plain_label(thumb_frame, QStringLiteral("🎬"), emoji_font(28), C::TEXT2, C::BG3);
+    thumb_lbl = make_label(thumb_frame, QStringLiteral("🎬"), emoji_font(28), C::TEXT2, C::BG3);
     thumb_lbl->setAlignment(Qt::AlignCenter);
     thumb_fill->addWidget(thumb_lbl);
     auto* thumb_row = new QHBoxLayout;
@@ -94,7 +85,7 @@ void VideoCard::_build()
     thumb_row->addWidget(thumb_frame, 0, Qt::AlignHCenter);
     column->addLayout(thumb_row);
 
-    auto* name = plain_label(this, short_name(filename), ui_font(8), C::TEXT1, C::BG2);
+    auto* name = make_label(this, short_name(filename), ui_font(8), C::TEXT1, C::BG2);
     column->addSpacing(4);
     column->addWidget(name, 0, Qt::AlignHCenter);
     column->addSpacing(2);
@@ -116,13 +107,13 @@ void VideoCard::_build()
     progress_margin->addWidget(progress_row);
     column->addLayout(progress_margin);
 
-    plbl = plain_label(this, QStringLiteral("等待中"), ui_font(8), C::TEXT2, C::BG2);
+    plbl = make_label(this, QStringLiteral("等待中"), ui_font(8), C::TEXT2, C::BG2);
     column->addSpacing(2);
     column->addWidget(plbl, 0, Qt::AlignHCenter);
     column->addSpacing(6);
 
     // Over the tile, not in the column; created last so it stays above the thumbnail.
-    xbtn = plain_label(this, QStringLiteral("✕"), ui_font(10), C::TEXT2, C::BG2);
+    xbtn = make_label(this, QStringLiteral("✕"), ui_font(10), C::TEXT2, C::BG2);
     xbtn->setCursor(Qt::PointingHandCursor);
     xbtn->adjustSize();
     xbtn->installEventFilter(this);
@@ -199,8 +190,13 @@ bool VideoCard::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             // A copy: the callback may drop the tile (and with it on_remove).
-            if (const auto remove = on_remove)
-                remove(this);
+            if (const auto remove = on_remove) {
+                try {
+                    remove(this);
+                } catch (...) {
+                    // A failing handler abandons itself only; the window goes on.
+                }
+            }
             return true;
         }
         break;

@@ -72,17 +72,17 @@ void App::_start_batch(Tab tab)
     if (processing || t.locked || t.files.isEmpty())
         return;
 
-    processing = true;
-    t.locked = true;
-    if (t.btn)
-        t.btn->cfg({QStringLiteral("disabled"), t.running_text, {}});
-
     // The previous batch's thread posted its finish as its last act.
     if (batch_thread_.joinable())
         batch_thread_.join();
     batch_cancel_ = std::make_shared<CancelToken>();
+    // The thread first: if none can be had, nothing is marked as running.
     batch_thread_ = std::thread([this, plan = BatchPlan{tab, t.files, t.out.value_or(QString()), t.output_suffix,
                                                         batch_cancel_}] { _batch_thread(plan); });
+    processing = true;
+    t.locked = true;
+    if (t.btn)
+        t.btn->cfg({QStringLiteral("disabled"), t.running_text, {}});
 }
 
 void App::_batch_thread(const BatchPlan& plan)

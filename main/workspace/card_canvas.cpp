@@ -5,6 +5,8 @@
 
 #include <QGridLayout>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -69,4 +71,20 @@ void CardCanvas::take_wheel(QWheelEvent* event)
     // 120 per notch, positive away from the user: one notch away scrolls up one unit.
     scroll_units(-(event->angleDelta().y() / 120));
     event->accept();
+}
+
+WheelToCurrentTab::WheelToCurrentTab(QWidget* screen, QTabWidget* notebook) : QObject(screen), notebook_(notebook)
+{
+    screen->installEventFilter(this);
+    notebook->tabBar()->installEventFilter(this);
+}
+
+bool WheelToCurrentTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel)
+        return QObject::eventFilter(watched, event);
+    QWidget* page = notebook_->currentWidget();
+    if (auto* canvas = page ? page->findChild<CardCanvas*>() : nullptr)
+        canvas->take_wheel(static_cast<QWheelEvent*>(event));
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include <QScrollArea>
 
+class QTabWidget;
+
 // The scrolling canvas of a tab's card grid: the grid frame sits at its
 // top-left corner, sized to what it holds, with a vertical scrollbar beside
 // it. A wheel turn anywhere over the tab page it is given (and over the
@@ -18,6 +20,8 @@ public:
     // One unit of scrolling, in pixels.
     int unit() const;
     void scroll_units(int units);
+    // -(delta / 120) units, truncated toward zero.
+    void take_wheel(QWheelEvent* event);
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -25,6 +29,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void take_wheel(QWheelEvent* event);
     QWidget* page_;
+};
+
+// Sends wheel turns over the rest of the screen (the bars, the tab headers)
+// to the grid of the tab on show, so the wheel always scrolls that grid and
+// never switches tabs.
+class WheelToCurrentTab : public QObject {
+    Q_OBJECT
+public:
+    // Watches `screen` (where unhandled wheel events end up) and the notebook's tab bar.
+    WheelToCurrentTab(QWidget* screen, QTabWidget* notebook);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTabWidget* notebook_;
 };

@@ -11,8 +11,13 @@
 
 namespace {
 
+// "*.*" is every file to the Windows dialog; elsewhere it would hide names without a dot.
+#ifdef Q_OS_WIN
 const QString VIDEO_FILTERS =
     QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm);;所有文件 (*.*)");
+#else
+const QString VIDEO_FILTERS = QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm);;所有文件 (*)");
+#endif
 
 constexpr qsizetype FOLDER_WHOLE = 23;  // longest path shown whole
 constexpr qsizetype FOLDER_TAIL = 20;   // characters kept after "…"

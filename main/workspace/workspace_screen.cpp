@@ -5,6 +5,7 @@
 #include "workspace_tab.h"
 
 #include "fonts.h"
+#include "login_reply.h"
 #include "palette.h"
 #include "round_btn.h"
 #include "styles.h"
@@ -22,14 +23,6 @@
 #include <QTabWidget>
 
 namespace {
-
-QString nickname_of(const QJsonObject& user)
-{
-    // A record without the key names the user "用户"; an empty name stays empty.
-    if (!user.contains(QLatin1StringView("nickname")))
-        return QStringLiteral("用户");
-    return user.value(QLatin1StringView("nickname")).toVariant().toString();
-}
 
 QWidget* build_top_bar(App& app, QWidget* screen)
 {
@@ -114,6 +107,7 @@ void App::_show_main()
     _build_rest_tab(make_page(notebook, QStringLiteral("  ↩️  视频还原  ")));
 
     column->addWidget(build_footer(screen));
+    new WheelToCurrentTab(screen, notebook);
 
     // Lists and folders outlive the screen: show them as they are.
     _fill_tab(Tab::proc);

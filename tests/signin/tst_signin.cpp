@@ -1,6 +1,7 @@
 #include "app.h"
 #include "fonts.h"
 #include "login_reply.h"
+#include "login_widgets.h"
 #include "palette.h"
 #include "round_btn.h"
 #include "scripted_dialogs.h"
@@ -12,6 +13,7 @@
 #include <config.h>
 #include <video_processor.h>
 
+#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -32,6 +34,7 @@ private slots:
     void screen_is_built_as_laid_out();
     void failed_requests_data();
     void failed_requests();
+    void long_message_is_cut_to_the_card();
     void network_failure_is_shown();
     void first_check_at_once_then_one_interval_later();
     void qr_image_reads_back_as_the_address();
@@ -250,6 +253,23 @@ void SigninTest::failed_requests()
     const QJsonArray log = server_.log();
     QCOMPARE(count_starts(log), 2);
     QVERIFY(!checked_sessions(log).contains(failed_session));
+}
+
+void SigninTest::long_message_is_cut_to_the_card()
+{
+    const QString message = QStringLiteral("服务维护中，请稍后再试。").repeated(20);
+    server_.config(QJsonObject{{QStringLiteral("fail_start"), message}});
+    auto app = make_app(50);
+    app->_show_login();
+    QVERIFY(QTest::qWaitFor([&] { return app->login_status->text().startsWith(QStringLiteral("❌ 服务维护中")); },
+                            WAIT_MS));
+    const QStringList lines = app->login_status->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), LOGIN_STATUS_LINES);
+    QVERIFY(lines.last().endsWith(QStringLiteral("…")));
+    const QFontMetrics metrics(app->login_status->font());
+    for (const QString& line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= LOGIN_CONTENT_W, qPrintable(line));
+    QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
 }
 
 void SigninTest::network_failure_is_shown()

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -175,7 +176,12 @@ void WorkspaceScreenTest::same_path_keeps_one_tile()
     for (const auto& call : opens) {
         QCOMPARE(call.kind, ScriptedDialogs::Kind::OpenFiles);
         QCOMPARE(call.title, QStringLiteral("选择视频文件"));
+#ifdef Q_OS_WIN
         QCOMPARE(call.text, QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm);;所有文件 (*.*)"));
+#else
+        // "*.*" would hide a file named without a dot, so "所有文件" is "*" here.
+        QCOMPARE(call.text, QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm);;所有文件 (*)"));
+#endif
     }
 }
 
@@ -246,6 +252,10 @@ void WorkspaceScreenTest::nickname_data()
         << QJsonObject{{QStringLiteral("nickname"), QStringLiteral("<b>x</b>")}} << QStringLiteral("<b>x</b>");
     QTest::newRow("chinese") << QJsonObject{{QStringLiteral("nickname"), QStringLiteral("测试用户")}}
                              << QStringLiteral("测试用户");
+    // The same as the sign-in greeting shows.
+    QTest::newRow("null nickname") << QJsonObject{{QStringLiteral("nickname"), QJsonValue::Null}}
+                                   << QStringLiteral("用户");
+    QTest::newRow("number") << QJsonObject{{QStringLiteral("nickname"), 1234}} << QStringLiteral("1234");
 }
 
 void WorkspaceScreenTest::nickname()
@@ -306,7 +316,17 @@ void WorkspaceScreenTest::wheel_scrolls_only_the_tab_on_show()
     VideoCard* rest_tile = app.rest_cards.value(app.rest_files.at(0));
     QTRY_VERIFY(rest_tile->isVisible());
     turn_wheel(rest_tile, -360);
-    QCOMPARE(rest_bar->value(), 3 * (app._rest_canvas->viewport()->height() / 10));
+    const int rest_unit = app._rest_canvas->viewport()->height() / 10;
+    QCOMPARE(rest_bar->value(), 3 * rest_unit);
+    QCOMPARE(proc_bar->value(), 2 * unit);
+
+    // Over the tab headers the wheel scrolls the grid on show and never switches tabs;
+    // over the bars and the footer likewise.
+    turn_wheel(app.notebook->tabBar(), 120);
+    QCOMPARE(app.notebook->currentIndex(), 1);
+    QCOMPARE(rest_bar->value(), 2 * rest_unit);
+    turn_wheel(app.avatar_lbl, 120);
+    QCOMPARE(rest_bar->value(), rest_unit);
     QCOMPARE(proc_bar->value(), 2 * unit);
 }
 

@@ -1,0 +1,17 @@
+#include "plain_label.h"
+
+#include "widget_colours.h"
+
+#include <QLabel>
+
+QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const char* fg, const char* bg)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    if (bg)
+        fill_background(*label, bg);
+    set_text_colour(*label, fg);
+    return label;
+}
