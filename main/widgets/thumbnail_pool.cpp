@@ -32,7 +32,7 @@ struct ThumbnailPool::State {
     std::deque<Job> queue;       // guarded by mutex
     std::size_t idle = 0;        // workers waiting for a job; guarded by mutex
     bool stopping = false;       // guarded by mutex
-    std::atomic<bool> stop_flag{false};
+    CancelToken stop_flag;
     std::vector<std::unique_ptr<QThread>> workers;  // interface thread only
 
     void run_worker();
@@ -62,7 +62,7 @@ void ThumbnailPool::State::run_worker()
         if (job.gone && job.gone->load())
             continue;
         QImage image = grab_thumbnail(program, job.filepath, thumb, stop_flag);
-        if (image.isNull() || stop_flag.load())
+        if (image.isNull() || stop_flag.cancelled())
             continue;
         poster->post([deliver = std::move(job.deliver), image = std::move(image)] { deliver(image); });
     }
@@ -107,7 +107,7 @@ void ThumbnailPool::stop()
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
-        state_->stop_flag.store(true);
+        state_->stop_flag.cancel();
         dropped.swap(state_->queue);
     }
     state_->wake.notify_all();
