@@ -1,5 +1,23 @@
 #include "slice_pool.h"
 
+namespace {
+
+// A new thread starts with its creator's vector registers. When the creator
+// has left the upper halves of the AVX registers in use (vectorised library
+// routines can), every SSE instruction of the transform pays a transition
+// penalty against the AVX code of the sine: seen here as a 10-minute track
+// taking 2.6 s instead of 0.3 s inside a job. vzeroupper clears that state.
+void clear_upper_vector_state()
+{
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    static const bool has_avx = __builtin_cpu_supports("avx");
+    if (has_avx)
+        __asm__ volatile("vzeroupper");
+#endif
+}
+
+}  // namespace
+
 SlicePool::SlicePool(int workers)
 {
     const int count = workers < 1 ? 1 : workers;
@@ -51,6 +69,7 @@ std::pair<std::int64_t, std::int64_t> SlicePool::range(std::int64_t count, int s
 
 void SlicePool::loop()
 {
+    clear_upper_vector_state();
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || next_ < slices_; });
