@@ -79,9 +79,9 @@ public:
     std::optional<int> _login_poll_id;
     std::optional<QString> _login_session;
     bool _login_closed = false;
-    // Replies carry the request/session they answer; superseded ones are dropped.
-    quint64 _login_qr_request = 0;  // the QR request whose reply is awaited
-    quint64 _login_generation = 0;  // bumped by every QR request: older poll chains end
+    // Bumped by every QR request; replies carry the generation (and session) they
+    // answer, so a superseded QR reply or poll chain is dropped.
+    quint64 _login_generation = 0;
 
     // ---- workspace state --------------------------------------------------------
     // Lists, tile paths and folders survive sign-out; _show_main rebuilds the tiles.
@@ -104,7 +104,7 @@ public:
     void _check_login();
     void _show_login();
     void _start_login_qr();
-    void _on_login_qr(quint64 request, const QJsonValue& reply);
+    void _on_login_qr(quint64 generation, const QJsonValue& reply);
     void _poll_login();
     void _on_login_poll(quint64 generation, const QString& session, const QJsonValue& reply);
     void _set_login_status(const QString& text, const char* colour = nullptr);

@@ -68,20 +68,19 @@ void App::_start_login_qr()
     if (_login_poll_id)
         after_cancel(*_login_poll_id);
     // Every chain of polls and every earlier QR request ends here.
-    ++_login_generation;
-    const quint64 request = ++_login_qr_request;
+    const quint64 generation = ++_login_generation;
 
     _set_login_status(QStringLiteral("⏳ 正在获取二维码…"), C::TEXT1);
     if (login_qr_lbl)
         show_qr_text(*login_qr_lbl, QStringLiteral("加载中…"), ui_font(10), C::TEXT2);
 
     request_in_background(background_work, service, poster, QStringLiteral("wx_login_start.php"),
-                          [this, request](const QJsonValue& reply) { _on_login_qr(request, reply); });
+                          [this, generation](const QJsonValue& reply) { _on_login_qr(generation, reply); });
 }
 
-void App::_on_login_qr(quint64 request, const QJsonValue& reply)
+void App::_on_login_qr(quint64 generation, const QJsonValue& reply)
 {
-    if (_login_closed || request != _login_qr_request)
+    if (_login_closed || generation != _login_generation)
         return;  // the screen is closed, or a later request superseded this one
     const QJsonObject fields = reply.toObject();
 

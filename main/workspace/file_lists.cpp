@@ -22,6 +22,16 @@ const QString VIDEO_FILTERS = QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.
 constexpr qsizetype FOLDER_WHOLE = 23;  // longest path shown whole
 constexpr qsizetype FOLDER_TAIL = 20;   // characters kept after "…"
 
+// Takes a tile off the screen at once and deletes it once control is back in
+// the event loop: it may be in its own remove mark's press handler.
+void discard_tile(QWidget* grid, VideoCard* card)
+{
+    if (grid)
+        grid->layout()->removeWidget(card);
+    card->hide();
+    card->deleteLater();
+}
+
 }  // namespace
 
 QString elide_folder(const QString& path)
@@ -91,12 +101,7 @@ void App::_rm_card(Tab tab, VideoCard* card)
     if (t.cards.value(path) == card)
         t.cards.remove(path);
     t.status.remove(path);
-    // The tile may be in its own remove mark's press handler: it goes at once
-    // from the screen and is deleted when control is back in the event loop.
-    if (t.grid)
-        t.grid->layout()->removeWidget(card);
-    card->hide();
-    card->deleteLater();
+    discard_tile(t.grid, card);
     _arrange(t.grid, t.files, t.cards);
     _refresh_count(tab);
 }
@@ -105,14 +110,9 @@ void App::_clear_files(Tab tab)
 {
     TabItems t = _tab(tab);
     t.files.clear();
-    for (const QPointer<VideoCard>& card : std::as_const(t.cards)) {
-        if (!card)
-            continue;
-        if (t.grid)
-            t.grid->layout()->removeWidget(card);
-        card->hide();
-        card->deleteLater();
-    }
+    for (const QPointer<VideoCard>& card : std::as_const(t.cards))
+        if (card)
+            discard_tile(t.grid, card);
     t.cards.clear();
     t.status.clear();
     _arrange(t.grid, t.files, t.cards);

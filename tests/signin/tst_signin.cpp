@@ -386,7 +386,6 @@ void SigninTest::refresh_ends_every_chain()
     // the server has seen the next check.
     QVERIFY(QTest::qWaitFor([&] { return checks_of(first) > seen; }, WAIT_MS));
     const quint64 old_generation = app->_login_generation;
-    const quint64 old_request = app->_login_qr_request;
     press(app->login_refresh_btn);
 
     // Replies of the ended chain that come in before the new code change nothing.
@@ -404,7 +403,7 @@ void SigninTest::refresh_ends_every_chain()
     QVERIFY(QTest::qWaitFor([&] { return checks_of(second) > 0; }, WAIT_MS));
 
     // A late reply to the superseded QR request is dropped too.
-    app->_on_login_qr(old_request, object(R"({"success": true, "session_id": "stale", "qr_url": "x"})"));
+    app->_on_login_qr(old_generation, object(R"({"success": true, "session_id": "stale", "qr_url": "x"})"));
     QCOMPARE(*app->_login_session, second);
 
     // Over ten intervals one chain asks about the new session: at most one
