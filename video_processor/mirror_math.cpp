@@ -1,5 +1,6 @@
 #include "mirror_math.h"
 
+#include "portable_sine.h"
 #include "video_processor.h"
 
 #include <cmath>
@@ -55,7 +56,7 @@ void forward_frames(const T* in, int channels, std::int64_t first_frame, std::in
     for (std::int64_t j = 0; j < count; ++j) {
         const double voice = mono_of(in + j * channels, channels) / Range<T>::MAX;
         const double t = static_cast<double>(first_frame + j) / frame_rate;
-        const double carrier = VP::AUDIO_CARRIER_AMP * std::sin(OMEGA * t);
+        const double carrier = VP::AUDIO_CARRIER_AMP * portable_sin(OMEGA * t);
         const double mic_gained = voice * VP::AUDIO_OUT_GAIN;
         const double left = ((-mic_gained) + carrier) * SCALE + VP::AUDIO_LEFT_LIFT;
         const double right = (mic_gained + carrier) * SCALE;
