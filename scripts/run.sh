@@ -15,14 +15,9 @@ cmake -S . -B build-run -G Ninja -DBUILD_TESTING=OFF \
 cmake --build build-run --target orvane
 
 log="$(mktemp)"
-python3 tools/standin/standin.py --port "$port" --state-dir "$state" --auto-confirm "$confirm_after" >"$log" &
-standin=$!
-trap 'kill "$standin" 2>/dev/null || true; rm -f "$log"' EXIT
-for _ in $(seq 100); do
-  grep -q '^READY' "$log" && break
-  kill -0 "$standin" 2>/dev/null || { echo "the stand-in did not start" >&2; exit 1; }
-  sleep 0.1
-done
+. scripts/standin.sh
+trap 'kill "${standin_pid:-}" 2>/dev/null || true; rm -f "$log"' EXIT
+standin_start "$port" "$state" "$log" --auto-confirm "$confirm_after"
 echo "stand-in: $(head -n1 "$log") (sessions confirm by themselves after ${confirm_after} s)"
 
 ./build-run/main/orvane
