@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#ifndef Q_OS_WIN
 #include <csignal>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -80,6 +82,9 @@ void ThumbnailPoolTest::runs_at_most_max_children()
 
 void ThumbnailPoolTest::stop_kills_children_and_drops_the_queue()
 {
+#ifdef Q_OS_WIN
+    QSKIP("looks for the stopped children with POSIX kill");
+#else
     FakeFfmpeg fake(frame_);
     QVERIFY(fake.ok());
     ThumbnailPool pool(fake.program(), poster_, 2);
@@ -97,6 +102,7 @@ void ThumbnailPoolTest::stop_kills_children_and_drops_the_queue()
     QCOMPARE(fake.started().size(), 2);  // the four queued ones never ran
     QCOMPARE(fake.done(), QStringList());
     QCOMPARE(temp_jpgs(), QStringList());
+#endif
 }
 
 void ThumbnailPoolTest::removed_tiles_get_nothing()

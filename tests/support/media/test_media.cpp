@@ -32,6 +32,18 @@ Run run(const QString& program, const QStringList& arguments, const QString& wor
 QString ffmpeg() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")); }
 QString ffprobe() { return QStandardPaths::findExecutable(QStringLiteral("ffprobe")); }
 
+namespace {
+
+// Whether the ffmpeg at hand has the x264 coder; asked once.
+bool has_x264()
+{
+    static const bool has = run(ffmpeg(), {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")})
+                                .out.contains(" libx264 ");
+    return has;
+}
+
+}  // namespace
+
 QString make_clip(const QString& path, const ClipOptions& options)
 {
     const QString seconds = QString::number(options.seconds);
@@ -47,9 +59,11 @@ QString make_clip(const QString& path, const ClipOptions& options)
              << QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(options.sample_rate).arg(seconds)
              << QStringLiteral("-af") << QStringLiteral("aformat=channel_layouts=%1").arg(layout);
     }
-    if (options.video)
+    if (options.video && has_x264())
         args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
              << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+    else if (options.video)  // the Windows build's ffmpeg.exe: its own MPEG-4 coder
+        args << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
     if (options.audio && !path.endsWith(QStringLiteral(".wav")))
         args << QStringLiteral("-c:a") << QStringLiteral("aac");
     args << QStringLiteral("-y") << path;

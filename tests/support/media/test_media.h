@@ -29,7 +29,7 @@ QString ffprobe();
 
 struct ClipOptions {
     double seconds = 1.0;
-    bool video = true;   // testsrc picture, H.264
+    bool video = true;   // testsrc picture, H.264 (MPEG-4 where ffmpeg has no x264)
     bool audio = true;   // sine sound, AAC
     int channels = 2;
     int sample_rate = 44100;

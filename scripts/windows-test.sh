@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under Wine (those that need no Linux program
+# as a child), then checks that the Windows orvane-cli.exe writes the same
+# mirror track, byte for byte, as the Linux build for a 10-minute WAV.
+#   ORVANE_WIN64_BUILD   the Windows build (default build-win64)
+#   ORVANE_LINUX_BUILD   the Linux build with orvane-cli (default build)
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=windows-env.sh
+. "$repo/scripts/windows-env.sh"
+win_build="${ORVANE_WIN64_BUILD:-$repo/build-win64}"
+linux_build="${ORVANE_LINUX_BUILD:-$repo/build}"
+
+say() { printf '==> [windows-test] %s\n' "$*"; }
+
+win_wine_env
+# The tests' ffmpeg.exe and ffprobe.exe are the toolchain's, found on the path.
+export WINEPATH="$WINEPATH;$(win_path "$win_prefix/tools")"
+
+say "tests under Wine"
+ctest --test-dir "$win_build" --output-on-failure
+
+say "mirror track: Linux and Windows builds on a 10-minute WAV"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+ffmpeg -hide_banner -loglevel error -nostdin -f lavfi \
+  -i "aevalsrc=0.6*sin(2*PI*440*t)+0.3*sin(2*PI*1234.5*t)|0.5*sin(2*PI*220*t)-0.2*sin(2*PI*3001*t):s=44100:d=600" \
+  -c:a pcm_s16le "$work/voice.wav"
+"$linux_build/cli/orvane-cli" mirror-wav "$work/voice.wav" "$work/linux.wav"
+wine "$win_build/cli/orvane-cli.exe" mirror-wav "$(win_path "$work/voice.wav")" "$(win_path "$work/windows.wav")"
+if cmp -s "$work/linux.wav" "$work/windows.wav"; then
+  say "identical: $(stat -c %s "$work/linux.wav") bytes, sha256 $(sha256sum "$work/linux.wav" | cut -c1-16)"
+else
+  cmp "$work/linux.wav" "$work/windows.wav" | head -n1 >&2 || true
+  echo "the Windows build's mirror track differs from the Linux build's" >&2
+  exit 1
+fi
