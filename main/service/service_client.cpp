@@ -2,6 +2,7 @@
 
 #include "http_exchange.h"
 #include "json_text.h"
+#include "outside_text.h"
 
 #include <config.h>
 
@@ -19,9 +20,36 @@ QJsonValue failure(const QString& message)
     return QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), message}};
 }
 
+// The description may quote the server (an address, a header), so it is cleaned.
 QJsonValue network_failure(const QString& description)
 {
-    return failure(QStringLiteral("网络错误: ") + description);
+    return failure(QStringLiteral("网络错误: ") + clean_outside_text(description));
+}
+
+QString seconds(int ms) { return QString::number(ms / 1000.0); }
+
+QString byte_size(qint64 bytes)
+{
+    if (bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+    if (bytes % 1024 == 0)
+        return QStringLiteral("%1 KiB").arg(bytes / 1024);
+    return QStringLiteral("%1 B").arg(bytes);
+}
+
+// Qt's description of a transport failure; some of Qt's texts end in a colon
+// with the cause left out ("Decompression failed: "), which is supplied here.
+QString transport_error(const HttpAnswer& answer)
+{
+    QString text = answer.error_text.trimmed();
+    if (!text.isEmpty() && !text.endsWith(u':'))
+        return text;
+    if (!text.isEmpty())
+        text += u' ';
+    if (answer.error == QNetworkReply::ProtocolFailure && !answer.content_encoding.isEmpty())
+        return text + QStringLiteral("无法解开以 %1 压缩的回复内容（数据已损坏或不完整）")
+                          .arg(QString::fromLatin1(answer.content_encoding));
+    return text + QStringLiteral("传输失败（错误 %1）").arg(static_cast<int>(answer.error));
 }
 
 bool is_http(const QUrl& url)
@@ -42,8 +70,8 @@ bool is_redirect(int status)
 
 }  // namespace
 
-ServiceClient::ServiceClient(QString base_url, QSslConfiguration tls, int timeout_ms)
-    : base_url_(std::move(base_url)), tls_(std::move(tls)), timeout_ms_(timeout_ms)
+ServiceClient::ServiceClient(QString base_url, QSslConfiguration tls, ServiceLimits limits)
+    : base_url_(std::move(base_url)), tls_(std::move(tls)), limits_(limits)
 {
 }
 
@@ -51,7 +79,7 @@ QNetworkRequest ServiceClient::_request(const QUrl& url, const QString& token) c
 {
     QNetworkRequest request(url);
     request.setSslConfiguration(tls_);
-    request.setTransferTimeout(timeout_ms_);
+    request.setTransferTimeout(limits_.wait_ms);
     // Redirects are followed here, by hand, to keep the credential at home.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // One connection per call, closed after the answer: plain HTTP/1.1.
@@ -66,6 +94,17 @@ QNetworkRequest ServiceClient::_request(const QUrl& url, const QString& token) c
 
 QJsonValue ServiceClient::_decode(const HttpAnswer& answer) const
 {
+    switch (answer.cut) {
+    case HttpAnswer::Cut::too_large:
+        return network_failure(QStringLiteral("回复过大 (超过 %1)").arg(byte_size(limits_.max_body_bytes)));
+    case HttpAnswer::Cut::deadline:
+        return network_failure(QStringLiteral("请求超时 (超过 %1 s)").arg(seconds(limits_.call_ms)));
+    case HttpAnswer::Cut::stopped:
+        return network_failure(QStringLiteral("请求已取消"));
+    case HttpAnswer::Cut::none:
+    case HttpAnswer::Cut::wait_timed_out:
+        break;
+    }
     QString error;
     if (answer.status && (*answer.status < 200 || *answer.status > 299)) {
         // The service's own error envelope, when the body is one. Qt marks
@@ -75,18 +114,22 @@ QJsonValue ServiceClient::_decode(const HttpAnswer& answer) const
             return *parsed;
         return failure(QStringLiteral("HTTP %1").arg(*answer.status));
     }
-    if (answer.timed_out)
-        return network_failure(QStringLiteral("连接超时 (%1 s)").arg(timeout_ms_ / 1000.0));
+    if (answer.cut == HttpAnswer::Cut::wait_timed_out)
+        return network_failure(QStringLiteral("连接超时 (%1 s)").arg(seconds(limits_.wait_ms)));
     if (answer.error != QNetworkReply::NoError || !answer.status)
-        return network_failure(answer.error_text);
+        return network_failure(transport_error(answer));
     if (const auto parsed = parse_json(answer.body, &error))
         return *parsed;
     return network_failure(error);
 }
 
 QJsonValue ServiceClient::api(const QString& endpoint, const std::optional<QJsonValue>& data,
-                              const QString& token) const
+                              const QString& token, std::stop_token stop) const
 {
+    // A line break in the token would end the header and start another one.
+    if (has_control_characters(token))
+        return network_failure(QStringLiteral("令牌含有控制字符，请求未发送"));
+    const ExchangeLimits exchange_limits{limits_.max_body_bytes, QDeadlineTimer(limits_.call_ms), std::move(stop)};
     QNetworkAccessManager manager;
     use_system_proxy(manager);
 
@@ -100,8 +143,9 @@ QJsonValue ServiceClient::api(const QString& endpoint, const std::optional<QJson
     for (int hop = 0;; ++hop) {
         if (!is_http(url))
             return network_failure(QStringLiteral("不支持的地址: ") + url.toDisplayString());
-        const HttpAnswer answer = http_exchange(manager, _request(url, send_token ? token : QString()), method, body);
-        if (!answer.status || !is_redirect(*answer.status) || answer.location.isEmpty())
+        const HttpAnswer answer =
+            http_exchange(manager, _request(url, send_token ? token : QString()), method, body, exchange_limits);
+        if (answer.cut != HttpAnswer::Cut::none || !answer.status || !is_redirect(*answer.status) || answer.location.isEmpty())
             return _decode(answer);
         if (hop == MAX_REDIRECTS)
             return network_failure(QStringLiteral("重定向次数过多"));

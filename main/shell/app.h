@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 class QLabel;
@@ -82,6 +83,8 @@ public:
     // Bumped by every QR request; replies carry the generation (and session) they
     // answer, so a superseded QR reply or poll chain is dropped.
     quint64 _login_generation = 0;
+    // Stopped with each new QR request, so superseded requests stop waiting.
+    std::stop_source _login_requests;
 
     // ---- workspace state --------------------------------------------------------
     // Lists, tile paths and folders survive sign-out; _show_main rebuilds the tiles.

@@ -1,5 +1,7 @@
 #include "background_threads.h"
 
+#include <QDeadlineTimer>
+
 BackgroundThreads::~BackgroundThreads() { stop_all(); }
 
 void BackgroundThreads::start(std::function<void()> work)
@@ -12,7 +14,7 @@ void BackgroundThreads::start(std::function<void()> work)
     thread->start();
 }
 
-void BackgroundThreads::stop_all()
+void BackgroundThreads::stop_all(int wait_ms)
 {
     std::list<std::unique_ptr<QThread>> running;
     {
@@ -22,8 +24,14 @@ void BackgroundThreads::stop_all()
     }
     for (auto& thread : running)
         thread->requestInterruption();
-    for (auto& thread : running)
-        thread->wait();
+    const QDeadlineTimer deadline(wait_ms);
+    for (auto& thread : running) {
+        if (!thread->wait(deadline))
+            // Busy with work that cannot be interrupted (an image decode): it is
+            // left to end with the process. Its object must outlive it, since
+            // destroying a running QThread aborts the program.
+            (void)thread.release();
+    }
 }
 
 void BackgroundThreads::reap_finished()

@@ -10,7 +10,9 @@
 // Short-lived background threads for blocking work (service calls, the avatar).
 // They do not hold up the window; at shutdown the app asks every one still
 // running to stop (QThread::isInterruptionRequested, which the network waits
-// check) and waits for it, so none outlives the application objects.
+// check) and waits a moment for it. Network waits stop within a few dozen
+// milliseconds; work that cannot be interrupted is not waited for longer than
+// that moment, so closing the window never hangs on it.
 class BackgroundThreads {
 public:
     BackgroundThreads() = default;
@@ -20,8 +22,11 @@ public:
 
     // Interface thread. Ignored after stop_all().
     void start(std::function<void()> work);
-    // Interface thread: asks every running thread to stop and waits for it.
-    void stop_all();
+    // Interface thread: asks every running thread to stop and waits for them,
+    // `wait_ms` at most in all; threads still running then are abandoned.
+    void stop_all(int wait_ms = STOP_WAIT_MS);
+
+    static constexpr int STOP_WAIT_MS = 1000;
 
 private:
     void reap_finished();

@@ -22,11 +22,11 @@ namespace {
 // the poster; after the window has closed the poster drops the reply.
 void request_in_background(BackgroundThreads& threads, const std::shared_ptr<const ServiceClient>& service,
                            const std::shared_ptr<TaskPoster>& poster, const QString& endpoint,
-                           std::function<void(const QJsonValue&)> on_reply)
+                           std::stop_token stop, std::function<void(const QJsonValue&)> on_reply)
 {
     try {
-        threads.start([service, poster, endpoint, on_reply = std::move(on_reply)] {
-            const QJsonValue reply = service->api(endpoint);
+        threads.start([service, poster, endpoint, stop = std::move(stop), on_reply = std::move(on_reply)] {
+            const QJsonValue reply = service->api(endpoint, std::nullopt, {}, stop);
             poster->post([on_reply, reply] { on_reply(reply); });
         });
     } catch (const std::exception&) {
@@ -67,15 +67,18 @@ void App::_start_login_qr()
     _login_closed = false;
     if (_login_poll_id)
         after_cancel(*_login_poll_id);
-    // Every chain of polls and every earlier QR request ends here.
+    // Every chain of polls and every earlier QR request ends here; their
+    // threads stop waiting for answers that would be dropped anyway.
     const quint64 generation = ++_login_generation;
+    _login_requests.request_stop();
+    _login_requests = std::stop_source();
 
     _set_login_status(QStringLiteral("⏳ 正在获取二维码…"), C::TEXT1);
     if (login_qr_lbl)
         show_qr_text(*login_qr_lbl, QStringLiteral("加载中…"), ui_font(10), C::TEXT2);
 
     request_in_background(background_work, service, poster, QStringLiteral("wx_login_start.php"),
-                          [this, generation](const QJsonValue& reply) { _on_login_qr(generation, reply); });
+                          _login_requests.get_token(), [this, generation](const QJsonValue& reply) { _on_login_qr(generation, reply); });
 }
 
 void App::_on_login_qr(quint64 generation, const QJsonValue& reply)
@@ -91,9 +94,9 @@ void App::_on_login_qr(quint64 generation, const QJsonValue& reply)
         return;
     }
 
-    // A session without an id could never be checked: report it like a failed request.
-    _login_session = reply_text(fields.value(QLatin1StringView("session_id")));
-    if (!_login_session || _login_session->isEmpty()) {
+    // A session without a usable id could never be checked: report it like a failed request.
+    _login_session = session_id_of(fields);
+    if (!_login_session) {
         _set_login_status(QStringLiteral("❌ 获取失败"), C::RED);
         return;
     }
@@ -126,7 +129,8 @@ void App::_poll_login()
     const QString session = *_login_session;
     const QString endpoint =
         QStringLiteral("wx_login_check.php?session_id=") + QString::fromLatin1(QUrl::toPercentEncoding(session));
-    request_in_background(background_work, service, poster, endpoint, [this, generation, session](const QJsonValue& reply) {
+    request_in_background(background_work, service, poster, endpoint, _login_requests.get_token(),
+                          [this, generation, session](const QJsonValue& reply) {
         _on_login_poll(generation, session, reply);
     });
 }

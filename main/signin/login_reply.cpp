@@ -1,5 +1,7 @@
 #include "login_reply.h"
 
+#include "outside_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,17 +46,25 @@ std::optional<QString> reply_text(const QJsonValue& value)
 QString reply_display(const QJsonValue& value, const QString& fallback)
 {
     if (auto text = reply_text(value))
-        return *text;
+        return clean_outside_text(*text);
     switch (value.type()) {
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+        return clean_outside_text(QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)));
     case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        return clean_outside_text(QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)));
     default:
         return fallback;
     }
+}
+
+std::optional<QString> session_id_of(const QJsonObject& reply)
+{
+    auto session = reply_text(reply.value(QLatin1StringView("session_id")));
+    if (!session || session->isEmpty() || session->size() > MAX_SESSION_ID_CHARS)
+        return std::nullopt;
+    return session;
 }
 
 QString nickname_of(const QJsonObject& user)

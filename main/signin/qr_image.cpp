@@ -11,6 +11,10 @@ namespace {
 
 constexpr int MODULE_PX = 4;
 constexpr int QUIET_MODULES = 2;
+// The most that version 40 holds at level M in 8-bit mode. Longer text is
+// refused before the encoder sees it: its mode splitting grows with the square
+// of the length, and a few megabytes would hold the interface thread for minutes.
+constexpr qsizetype MAX_QR_BYTES = 2331;
 const QColor DARK_MODULE(0xff, 0xff, 0xff);
 const QColor LIGHT_MODULE(0x1c, 0x20, 0x30);  // the QR box's own background
 
@@ -30,9 +34,13 @@ Code encode(const QByteArray& utf8)
 
 QImage make_qr_image(const QString& data, int size)
 {
-    if (size <= 0)
+    // UTF-8 takes at least one byte per UTF-16 unit: no need to convert a long text.
+    if (size <= 0 || data.size() > MAX_QR_BYTES)
         return {};
-    const Code code = encode(data.toUtf8());
+    const QByteArray utf8 = data.toUtf8();
+    if (utf8.size() > MAX_QR_BYTES)
+        return {};
+    const Code code = encode(utf8);
     if (!code)
         return {};
 

@@ -7,6 +7,7 @@
 #include "palette.h"
 #include "service_client.h"
 #include "http_exchange.h"
+#include "jpeg_scans.h"
 #include "thumb_image.h"
 
 #include <QBoxLayout>
@@ -39,27 +40,19 @@ QImage fetch(const QUrl& url, const QSslConfiguration& tls, int timeout_ms)
     request.setTransferTimeout(timeout_ms);
     if (url.scheme() == QLatin1StringView("https"))
         request.setSslConfiguration(tls);
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-
-    QByteArray body;
-    bool too_long = false;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
-        body += reply->readAll();
-        if (body.size() > MAX_BYTES) {
-            too_long = true;
-            reply->abort();
-        }
-    });
-    if (!wait_until_finished(*reply) || too_long || reply->error() != QNetworkReply::NoError)
+    // The body is counted as it arrives and the download ends past the cap,
+    // so no more than about MAX_BYTES is ever held.
+    const HttpAnswer answer =
+        http_exchange(manager, request, QByteArrayLiteral("GET"), {}, {MAX_BYTES, QDeadlineTimer(DEADLINE_MS), {}});
+    if (answer.cut != HttpAnswer::Cut::none || answer.error != QNetworkReply::NoError)
         return {};
-    body += reply->readAll();
-    if (body.size() > MAX_BYTES)
-        return {};
-    return make_round(decode(body));
+    return make_round(decode(answer.body));
 }
 
 QImage decode(const QByteArray& bytes)
 {
+    if (count_jpeg_scans(bytes) > MAX_JPEG_SCANS)
+        return {};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -11,8 +11,10 @@ namespace avatar {
 
 inline constexpr int SIDE = 32;                         // the avatar's width and height
 inline constexpr int TIMEOUT_MS = 5000;                 // per connect and per wait for data
-inline constexpr qint64 MAX_BYTES = 4 * 1024 * 1024;    // a longer body is cut off
+inline constexpr int DEADLINE_MS = 30000;               // for the whole download
+inline constexpr qint64 MAX_BYTES = 4 * 1024 * 1024;    // a longer body is refused
 inline constexpr int MAX_SOURCE_SIDE = 4096;            // a larger declared image is refused
+inline constexpr qsizetype MAX_JPEG_SCANS = 100;        // a JPEG with more scans is refused undecoded
 
 // Only http and https addresses are fetched (never file:, data: or others).
 bool fetchable(const QUrl& url);
@@ -21,8 +23,8 @@ bool fetchable(const QUrl& url);
 // made round; null on any failure.
 QImage fetch(const QUrl& url, const QSslConfiguration& tls, int timeout_ms = TIMEOUT_MS);
 
-// Decodes an image file's bytes, refusing sizes beyond MAX_SOURCE_SIDE before
-// any pixel is read.
+// Decodes an image file's bytes, refusing sizes beyond MAX_SOURCE_SIDE and
+// JPEGs of more than MAX_JPEG_SCANS scans before any pixel is read.
 QImage decode(const QByteArray& bytes);
 
 // Lanczos to SIDE x SIDE, then a filled ellipse in (0, 0)-(SIDE-1, SIDE-1) as

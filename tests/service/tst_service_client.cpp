@@ -205,7 +205,7 @@ void ServiceClientTest::transport_failures_become_envelopes()
     QFETCH(QString, endpoint);
     QFETCH(bool, time_out);
 
-    const ServiceClient client(base, make_tls_settings(ca_file), 1000);
+    const ServiceClient client(base, make_tls_settings(ca_file), {.wait_ms = 1000});
     const QJsonValue reply = call(client, endpoint);
     verify_failure(reply, QStringLiteral("网络错误: "));
     const QString message = reply[QLatin1StringView("message")].toString();
@@ -219,7 +219,7 @@ void ServiceClientTest::time_out_bounds_each_wait_not_the_exchange()
 {
     // Eight waits of 0.3 s each: the whole answer takes longer than the
     // time-out, no single wait does.
-    const ServiceClient client(origin("main"), trusted_, 1500);
+    const ServiceClient client(origin("main"), trusted_, {.wait_ms = 1500});
     const QJsonValue reply = call(client, QStringLiteral("drip?n=8&gap=0.3"));
     QCOMPARE(reply, parse(R"({"success":true,"dripped":8})"));
 }
@@ -304,7 +304,7 @@ void ServiceClientTest::system_proxy_is_used()
 void ServiceClientTest::calls_run_side_by_side()
 {
     // One slow call holds its thread while the others come and go.
-    const ServiceClient client(origin("main"), trusted_, 5000);
+    const ServiceClient client(origin("main"), trusted_, {.wait_ms = 5000});
     auto slow = std::async(std::launch::async, [&] { return client.api(QStringLiteral("drip?n=4&gap=0.3")); });
     std::vector<std::future<QJsonValue>> quick;
     for (int i = 0; i < 8; ++i)

@@ -198,7 +198,7 @@ void ShellTest::shutdown_stops_a_waiting_service_call()
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     const ServiceClient client(QStringLiteral("https://127.0.0.1:%1/api").arg(silent.serverPort()),
-                               make_tls_settings(), 3000);
+                               make_tls_settings(), {.wait_ms = 3000});
     BackgroundThreads threads;
     QJsonValue reply;
     threads.start([&] { reply = client.api(QStringLiteral("wx_login_start.php")); });
