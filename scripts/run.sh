@@ -20,4 +20,14 @@ trap 'kill "${standin_pid:-}" 2>/dev/null || true; rm -f "$log"' EXIT
 standin_start "$port" "$state" "$log" --auto-confirm "$confirm_after"
 echo "stand-in: $(head -n1 "$log") (sessions confirm by themselves after ${confirm_after} s)"
 
-./build-run/main/orvane
+# The app runs as a child we wait for, so that a SIGTERM, SIGHUP or Ctrl-C
+# sent to this script stops the app too, and the stand-in with it (EXIT).
+./build-run/main/orvane &
+app=$!
+stop_app() { kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; }
+trap 'stop_app; exit 143' TERM
+trap 'stop_app; exit 129' HUP
+trap 'stop_app; exit 130' INT
+status=0
+wait "$app" || status=$?
+exit "$status"

@@ -84,6 +84,5 @@ HttpAnswer http_exchange(QNetworkAccessManager& manager, const QNetworkRequest& 
     if (status.isValid())
         answer.status = status.toInt();
     answer.location = reply->rawHeader("Location");
-    answer.content_encoding = reply->rawHeader("Content-Encoding");
     return answer;
 }

@@ -29,7 +29,6 @@ struct HttpAnswer {
     std::optional<int> status;  // no value when no answer head arrived
     QByteArray body;            // at most max_body_bytes
     QByteArray location;        // the Location header, raw
-    QByteArray content_encoding;
 };
 
 // The user's system proxy settings, asked afresh for every request; set on

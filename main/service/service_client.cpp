@@ -46,9 +46,9 @@ QString transport_error(const HttpAnswer& answer)
         return text;
     if (!text.isEmpty())
         text += u' ';
-    if (answer.error == QNetworkReply::ProtocolFailure && !answer.content_encoding.isEmpty())
-        return text + QStringLiteral("无法解开以 %1 压缩的回复内容（数据已损坏或不完整）")
-                          .arg(QString::fromLatin1(answer.content_encoding));
+    // Qt reports a body it cannot unpack this way, and drops the header that named the coding.
+    if (answer.error == QNetworkReply::UnknownContentError || answer.error == QNetworkReply::ProtocolFailure)
+        return text + QStringLiteral("回复内容无法解压（压缩数据已损坏或不完整）");
     return text + QStringLiteral("传输失败（错误 %1）").arg(static_cast<int>(answer.error));
 }
 

@@ -16,11 +16,18 @@ Paths on the HTTP(S) listeners, also under /shipinxitong/api:
   /hang                    reads the request, never answers
   /stall                   sends the head and half a body, then nothing
   /drip?n=N&gap=S          sends N spaces S seconds apart, then a JSON object
+  /big/KIND?size=N&status=C  a JSON object after N spaces (status C, 200 unless given):
+                           declared (Content-Length N, then a trickle and silence),
+                           close (no length, ends at close), chunked, gzip (compressed)
+  /body/badgzip            200 marked gzip whose body is not
+  /hold/...                reads the request, never answers; GET /_open counts
+                           the connections held open this way
   /redirect?code=C&to=URL  answers C with Location URL
   /loop                    redirects to itself forever
 """
 
 import argparse
+import gzip
 import json
 import os
 import socket
@@ -38,6 +45,7 @@ from certs import ensure_ca, ensure_server_cert  # noqa: E402
 API = "/shipinxitong/api"  # optional prefix, as under the service's root
 LOG = []
 LOG_LOCK = threading.Lock()
+HELD = [0]  # connections held open by /hold
 STOP = threading.Event()
 
 
@@ -136,6 +144,10 @@ class Handler(BaseHTTPRequestHandler):
             with LOG_LOCK:
                 self._json(list(LOG))
             return
+        if url.path == "/_open":
+            with LOG_LOCK:
+                self._json({"hold": HELD[0]})
+            return
         self._record(body)
         if parts[0] == "echo":
             self._json({"method": self.command, "target": self.path,
@@ -152,7 +164,21 @@ class Handler(BaseHTTPRequestHandler):
             bodies = {"html": b"<html>oops</html>", "badutf8": b'{"success": true, "a": "\xff\xfe"}',
                       "array": json.dumps([1, "二"], ensure_ascii=False).encode("utf-8"),
                       "scalar": b" 42 ", "empty": b""}
-            self._send(200, bodies[parts[1]])
+            if parts[1] == "badgzip":
+                self._send(200, b"this is not gzip data", extra=[("Content-Encoding", "gzip")])
+            else:
+                self._send(200, bodies[parts[1]])
+        elif parts[0] == "big":
+            self._big(parts[1], int(query["size"]), int(query.get("status", "200")))
+        elif parts[0] == "hold":
+            self.close_connection = True
+            with LOG_LOCK:
+                HELD[0] += 1
+            try:
+                wait_for_close(self.connection)
+            finally:
+                with LOG_LOCK:
+                    HELD[0] -= 1
         elif parts[0] == "hang":
             self.close_connection = True
             wait_for_close(self.connection)
@@ -173,6 +199,46 @@ class Handler(BaseHTTPRequestHandler):
             self._send(302, b"", "text/plain", [("Location", self.path)])
         else:
             self._send(404, b"no such path", "text/plain")
+
+
+    def _big(self, kind, size, status):
+        """A body of `size` spaces and a JSON object, sent in pieces; a client
+        that hangs up ends it early."""
+        self.close_connection = True
+        tail = b'{"success": true}'
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        if kind == "declared":
+            self.send_header("Content-Length", str(size + len(tail)))
+            self.end_headers()
+            try:
+                self.wfile.write(b" " * 1024)
+                self.wfile.flush()
+            except OSError:
+                return
+            wait_for_close(self.connection)
+            return
+        if kind == "gzip":
+            body = gzip.compress(b" " * size + tail)
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        chunked = kind == "chunked"
+        self.send_header("Transfer-Encoding" if chunked else "Connection", "chunked" if chunked else "close")
+        self.end_headers()
+        piece = b" " * 65536
+        try:
+            sent = 0
+            while sent < size:
+                data = piece[:size - sent]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data) if chunked else data)
+                sent += len(data)
+            self.wfile.write(b"%x\r\n%s\r\n0\r\n\r\n" % (len(tail), tail) if chunked else tail)
+            self.wfile.flush()
+        except OSError:
+            pass
 
 
 def pipe_both_ways(a, b):

@@ -126,7 +126,11 @@ void QrImageTest::text_beyond_the_largest_version_gives_no_image_data()
     // Version 40 at level M holds 2331 bytes of 8-bit data.
     QTest::newRow("2331 bytes fit") << QString(2331, u'x') << true;
     QTest::newRow("2332 bytes do not") << QString(2332, u'x') << false;
+    QTest::newRow("777 Chinese characters, 2331 bytes, fit") << QString(777, u'登') << true;
+    QTest::newRow("778 Chinese characters, 2334 bytes, do not") << QString(778, u'登') << false;
     QTest::newRow("long URL") << QStringLiteral("https://127.0.0.1/scan?session_id=") + QString(3000, u'a') << false;
+    // Refused before encoding: the encoder would take minutes over it.
+    QTest::newRow("4 M characters") << QString(4'000'000, u'a') << false;
     QTest::newRow("empty text") << QString() << false;
 }
 

@@ -65,6 +65,14 @@ private slots:
     void transport_failures_become_envelopes_data();
     void transport_failures_become_envelopes();
     void time_out_bounds_each_wait_not_the_exchange();
+    void replies_beyond_the_cap_are_refused_data();
+    void replies_beyond_the_cap_are_refused();
+    void whole_call_has_a_deadline();
+    void stop_request_ends_the_wait();
+    void tokens_with_control_characters_are_refused_data();
+    void tokens_with_control_characters_are_refused();
+    void broken_compression_is_described();
+    void server_text_in_failures_is_bounded();
     void redirects_data();
     void redirects();
     void system_proxy_is_used();
@@ -75,6 +83,10 @@ private:
     QString origin(const char* listener, const char* scheme = "https") const
     {
         return QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1StringView(scheme)).arg(ports_.value(QLatin1StringView(listener)).toInt());
+    }
+    int held_connections() const
+    {
+        return call(ServiceClient(origin("main"), trusted_), QStringLiteral("_open"))[QLatin1StringView("hold")].toInt(-1);
     }
     QJsonArray server_log() const
     {
@@ -217,11 +229,114 @@ void ServiceClientTest::transport_failures_become_envelopes()
 
 void ServiceClientTest::time_out_bounds_each_wait_not_the_exchange()
 {
-    // Eight waits of 0.3 s each: the whole answer takes longer than the
+    // Twelve waits of 0.3 s each: the whole answer takes longer than the
     // time-out, no single wait does.
-    const ServiceClient client(origin("main"), trusted_, {.wait_ms = 1500});
-    const QJsonValue reply = call(client, QStringLiteral("drip?n=8&gap=0.3"));
-    QCOMPARE(reply, parse(R"({"success":true,"dripped":8})"));
+    const ServiceClient client(origin("main"), trusted_, {.wait_ms = 3000});
+    const QJsonValue reply = call(client, QStringLiteral("drip?n=12&gap=0.3"));
+    QCOMPARE(reply, parse(R"({"success":true,"dripped":12})"));
+}
+
+void ServiceClientTest::replies_beyond_the_cap_are_refused_data()
+{
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<qint64>("cap");
+    QTest::addColumn<bool>("read");  // false: refused as too large
+
+    const qint64 four_mib = ServiceLimits().max_body_bytes;
+    QCOMPARE(four_mib, 4 * 1024 * 1024);
+    // The declared length is refused before the body: the server never sends most of it.
+    QTest::newRow("declared 3 GiB") << "big/declared?size=3221225472" << four_mib << false;
+    QTest::newRow("no length, past 4 MiB") << "big/close?size=4194400" << four_mib << false;
+    QTest::newRow("chunked, past 4 MiB") << "big/chunked?size=4194400" << four_mib << false;
+    QTest::newRow("error status, past the cap") << "big/close?size=70000&status=500" << qint64(65536) << false;
+    QTest::newRow("gzip unpacking past the cap") << "big/gzip?size=1000000" << qint64(65536) << false;
+    QTest::newRow("declared within the cap") << "big/close?size=60000" << qint64(65536) << true;
+    QTest::newRow("gzip within the cap") << "big/gzip?size=60000" << qint64(65536) << true;
+}
+
+void ServiceClientTest::replies_beyond_the_cap_are_refused()
+{
+    QFETCH(QString, endpoint);
+    QFETCH(qint64, cap);
+    QFETCH(bool, read);
+
+    const ServiceClient client(origin("main"), trusted_, {.wait_ms = 5000, .max_body_bytes = cap});
+    const QJsonValue reply = call(client, endpoint);
+    if (read) {
+        QCOMPARE(reply, parse(R"({"success":true})"));
+        return;
+    }
+    verify_failure(reply, QStringLiteral("网络错误: "));
+    const QString size = cap == 65536 ? QStringLiteral("64 KiB") : QStringLiteral("4 MiB");
+    QCOMPARE(reply[QLatin1StringView("message")].toString(), QStringLiteral("网络错误: 回复过大 (超过 %1)").arg(size));
+}
+
+void ServiceClientTest::whole_call_has_a_deadline()
+{
+    // Every wait is met, the whole answer is not: the call gives up at its deadline.
+    const ServiceClient client(origin("main"), trusted_, {.wait_ms = 1000, .call_ms = 1500});
+    const QJsonValue reply = call(client, QStringLiteral("drip?n=60&gap=0.2"));
+    verify_failure(reply, QStringLiteral("网络错误: "));
+    QCOMPARE(reply[QLatin1StringView("message")].toString(), QStringLiteral("网络错误: 请求超时 (超过 1.5 s)"));
+}
+
+void ServiceClientTest::stop_request_ends_the_wait()
+{
+    // A server that never answers; the per-wait time-out is far off.
+    const ServiceClient client(origin("main"), trusted_, {.wait_ms = 600000, .call_ms = 600000});
+    std::stop_source stop;
+    auto reply = std::async(std::launch::async, [&] {
+        return client.api(QStringLiteral("hold/stop-me"), std::nullopt, {}, stop.get_token());
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(held_connections() == 1, 10000);
+    stop.request_stop();
+    const QJsonValue answer = reply.get();
+    QCOMPARE(answer[QLatin1StringView("message")].toString(), QStringLiteral("网络错误: 请求已取消"));
+    QTRY_COMPARE(held_connections(), 0);
+}
+
+void ServiceClientTest::tokens_with_control_characters_are_refused_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::newRow("CR LF and a header") << QStringLiteral("abc\r\nX-Injected: 1");
+    QTest::newRow("LF alone") << QStringLiteral("abc\nX-Injected: 1");
+    QTest::newRow("NUL") << QString::fromUtf16(u"ab\0c", 4);
+    QTest::newRow("DEL") << QStringLiteral("ab\x7f");
+    QTest::newRow("C1 next line") << QString(QStringLiteral("ab") + QChar(0x85));
+}
+
+void ServiceClientTest::tokens_with_control_characters_are_refused()
+{
+    QFETCH(QString, token);
+    static int call_number = 0;
+    const QString endpoint = QStringLiteral("echo/token-%1").arg(++call_number);
+    const QJsonValue reply = call(ServiceClient(origin("main"), trusted_), endpoint, std::nullopt, token);
+    verify_failure(reply, QStringLiteral("网络错误: "));
+    for (const QJsonValue& entry : server_log())
+        QVERIFY2(entry[QLatin1StringView("target")].toString() != u'/' + endpoint, "the request went out");
+}
+
+void ServiceClientTest::broken_compression_is_described()
+{
+    const QJsonValue reply = call(ServiceClient(origin("main"), trusted_), QStringLiteral("body/badgzip"));
+    verify_failure(reply, QStringLiteral("网络错误: "));
+    const QString message = reply[QLatin1StringView("message")].toString();
+    QVERIFY2(!message.trimmed().endsWith(u':'), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("无法解压")), qPrintable(message));
+}
+
+void ServiceClientTest::server_text_in_failures_is_bounded()
+{
+    // The refused redirect names its target, which the server chose: long,
+    // with a right-to-left override in it.
+    const QString to = origin("plain", "http") + QStringLiteral("/%E2%80%AE/x?") + QString(5000, u'a');
+    const QString endpoint = QStringLiteral("redirect?code=302&to=") + QString::fromLatin1(QUrl::toPercentEncoding(to));
+    const QJsonValue reply = call(ServiceClient(origin("main"), trusted_), endpoint);
+    verify_failure(reply, QStringLiteral("网络错误: "));
+    const QString message = reply[QLatin1StringView("message")].toString();
+    QVERIFY2(message.size() <= 220, qPrintable(message.left(300)));
+    QVERIFY2(message.endsWith(QStringLiteral("…")), qPrintable(message.left(300)));
+    QVERIFY2(!message.contains(QChar(0x202e)), qPrintable(message.left(80)));
 }
 
 void ServiceClientTest::redirects_data()

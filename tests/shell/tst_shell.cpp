@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -46,6 +48,7 @@ private slots:
     void timers_run_once_and_can_be_cancelled();
     void posted_tasks_run_in_order_and_stop_after_close();
     void shutdown_stops_a_waiting_service_call();
+    void shutdown_does_not_wait_for_work_that_cannot_stop();
 
 private:
     std::unique_ptr<App> make_app(bool first_screen)
@@ -212,6 +215,26 @@ void ShellTest::shutdown_stops_a_waiting_service_call()
     threads.start([&] { ran = true; });  // nothing starts once stopped
     threads.stop_all();
     QVERIFY(!ran);
+}
+
+void ShellTest::shutdown_does_not_wait_for_work_that_cannot_stop()
+{
+    // Work that pays no heed to the stop request, as an image decode does;
+    // it would run for twenty seconds unless released.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    {
+        BackgroundThreads threads;
+        threads.start([release, finished] {
+            for (int i = 0; i < 2000 && !*release; ++i)
+                QThread::msleep(10);
+            *finished = true;
+        });
+        threads.stop_all(100);
+        QVERIFY2(!*finished, "stop_all waited for the work to end");
+    }
+    *release = true;
+    QTRY_VERIFY(*finished);
 }
 
 QTEST_MAIN(ShellTest)

@@ -1,4 +1,5 @@
 #include "avatar.h"
+#include "jpeg_scans.h"
 #include "local_http.h"
 #include "workspace_fixture.h"
 
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -54,6 +56,31 @@ QByteArray noise_png()
     return png(image, 100);
 }
 
+QByteArray jpeg(const QImage& image, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+// `progressive` with its last scan (a refinement of every block) repeated
+// until the file has `scans` scans: each repeat makes the decoder walk over
+// the whole picture once more, for a few bytes of file.
+QByteArray with_scans(const QByteArray& progressive, qsizetype scans)
+{
+    const qsizetype end = progressive.lastIndexOf("\xff\xd9");
+    const qsizetype last = progressive.lastIndexOf("\xff\xda");
+    const QByteArray scan = progressive.mid(last, end - last);
+    QByteArray crafted = progressive.left(end);
+    for (qsizetype n = count_jpeg_scans(progressive); n < scans; ++n)
+        crafted += scan;
+    return crafted + "\xff\xd9";
+}
+
 // The fetch blocks; the server answers on this thread meanwhile.
 QImage fetch_on_thread(const QUrl& url, const QSslConfiguration& tls, int timeout_ms = avatar::TIMEOUT_MS)
 {
@@ -83,6 +110,8 @@ private slots:
     void fetched_avatar_is_round();
     void refused_answers_data();
     void refused_answers();
+    void decode_bounds_its_work_data();
+    void decode_bounds_its_work();
     void https_is_verified();
     void info_bar_shows_the_avatar();
     void avatar_of_a_gone_screen_is_dropped();
@@ -164,6 +193,11 @@ void AvatarTest::refused_answers_data()
                                           << normal << false;
     QTest::newRow("4096 x 4096 is still taken") << QByteArray("/edge.png") << LocalHttp::Answer{200, blank_png(4096)}
                                                 << normal << true;
+    // Minutes of decoding for the unbounded decoder; refused unread.
+    const QByteArray many_scans = with_scans(jpeg(solid(QSize(2048, 2048), Qt::gray), true), 50000);
+    QVERIFY(many_scans.size() < avatar::MAX_BYTES);
+    QTest::newRow("JPEG of 50 000 scans") << QByteArray("/scans.jpg") << LocalHttp::Answer{200, many_scans} << normal
+                                          << false;
     QTest::newRow("no answer within the time-out")
         << QByteArray("/slow.png") << LocalHttp::Answer{200, {}, true} << 300 << false;
 }
@@ -178,6 +212,37 @@ void AvatarTest::refused_answers()
     http_.routes.insert(path, answer);
     const QImage image = fetch_on_thread(http_.url(QString::fromLatin1(path)), make_tls_settings(), timeout_ms);
     QCOMPARE(!image.isNull(), shown);
+}
+
+void AvatarTest::decode_bounds_its_work_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("scans");
+    QTest::addColumn<bool>("shown");
+
+    const QImage picture = solid(QSize(64, 64), Qt::darkCyan);
+    const QByteArray progressive = jpeg(picture, true);
+    const qsizetype usual = count_jpeg_scans(progressive);
+    QVERIFY2(usual > 1 && usual < 20, qPrintable(QString::number(usual)));
+    QTest::newRow("PNG") << png(picture) << qsizetype(0) << true;
+    QTest::newRow("baseline JPEG") << jpeg(picture, false) << qsizetype(1) << true;
+    QTest::newRow("progressive JPEG") << progressive << usual << true;
+    QTest::newRow("the most scans taken") << with_scans(progressive, avatar::MAX_JPEG_SCANS) << avatar::MAX_JPEG_SCANS
+                                          << true;
+    QTest::newRow("one scan more") << with_scans(progressive, avatar::MAX_JPEG_SCANS + 1)
+                                   << avatar::MAX_JPEG_SCANS + 1 << false;
+}
+
+void AvatarTest::decode_bounds_its_work()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, scans);
+    QFETCH(bool, shown);
+    QCOMPARE(count_jpeg_scans(bytes), scans);
+    const QImage image = avatar::decode(bytes);
+    QCOMPARE(!image.isNull(), shown);
+    if (shown)
+        QCOMPARE(image.size(), QSize(64, 64));
 }
 
 void AvatarTest::https_is_verified()

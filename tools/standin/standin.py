@@ -32,7 +32,7 @@ class Settings:
     """Run-time settings; /_control/config merges into them, /_control/reset restores them."""
 
     KEYS = ("fail_start", "fail_start_no_message", "omit", "qr_url", "nickname", "avatar",
-            "auto_confirm", "expire_after", "user_raw")
+            "auto_confirm", "expire_after", "user_raw", "session_id")
 
     def __init__(self, initial):
         self._initial = dict(initial)
@@ -268,6 +268,8 @@ class Handler(BaseHTTPRequestHandler):
         qr_url = s.get("qr_url")
         if qr_url is None:
             qr_url = f"{self.server.origin()}/scan?session_id={sid}"
+        if s.get("session_id") is not None:
+            sid = s.get("session_id")  # handed out as it is, known to no session
         self._json(self._reply({"success": True, "session_id": sid, "qr_url": qr_url}))
 
     def _login_check(self):
