@@ -3,8 +3,11 @@
 #include "cancel_token.h"
 #include "job_error.h"
 #include "output_name.h"
+#include "terminal_text.h"
 #include "video_processor.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -28,6 +31,11 @@ const char USAGE[] =
     "  orvane-cli restore-wav IN.wav OUT.wav inverse transform of a WAV file\n"
     "  orvane-cli --help                     show this text\n"
     "\n"
+    "Options may stand anywhere among the files; '--' ends them, so a file\n"
+    "named '-o' can be given after it.\n"
+    "  -o, --output DIR   write the videos into DIR\n"
+    "  -v, --verbose      print ffmpeg's whole output when a run fails\n"
+    "\n"
     "Videos are written as {name}_已处理.mp4 / {name}_已还原.mp4 (then _1, _2, ...)\n"
     "in DIR, or beside each source. Progress goes to standard error, and each\n"
     "finished output path to standard output. The exit status is 0 only when\n"
@@ -39,6 +47,11 @@ CancelToken interrupt;
 
 extern "C" void on_signal(int) { interrupt.cancel(); }
 
+struct Options {
+    QString out_dir;
+    bool verbose = false;
+};
+
 void print(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8() + '\n';
@@ -48,40 +61,47 @@ void print(std::FILE* stream, const QString& text)
 
 int usage_error(const QString& message)
 {
-    print(stderr, QStringLiteral("orvane-cli: ") + message);
+    print(stderr, QStringLiteral("orvane-cli: ") + terminal_text::message(message));
     print(stderr, QStringLiteral("Try 'orvane-cli --help'."));
     return EXIT_USAGE;
 }
 
-QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString shown(const QString& path) { return terminal_text::path(QDir::toNativeSeparators(path)); }
 
-int run_wav(bool forward, const QStringList& args)
+// A failed or cancelled job's message, and with --verbose the tool's whole output.
+void print_failure(const QString& name, const JobError& e, const Options& options)
 {
+    // Further lines of the message are indented under the name they belong to.
+    QString text = terminal_text::message(e.text(), true);
+    text.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
+    print(stderr, name + QStringLiteral(": ") + text);
+    if (options.verbose && !e.details().isEmpty())
+        print(stderr, terminal_text::message(e.details(), true));
+}
+
+int run_wav(bool forward, const QStringList& args, const Options& options)
+{
+    const QLatin1StringView command = forward ? QLatin1StringView("mirror-wav") : QLatin1StringView("restore-wav");
     if (args.size() != 2)
-        return usage_error(QStringLiteral("%1 takes IN.wav OUT.wav").arg(forward ? QLatin1StringView("mirror-wav") : QLatin1StringView("restore-wav")));
+        return usage_error(QStringLiteral("%1 takes IN.wav OUT.wav").arg(command));
+    if (!options.out_dir.isNull())
+        return usage_error(QStringLiteral("%1 takes no -o: OUT.wav names the output").arg(command));
     try {
         if (forward)
             VideoProcessor::_process_audio(args[0], args[1], &interrupt);
         else
             VideoProcessor::_restore_audio(args[0], args[1], &interrupt);
     } catch (const JobError& e) {
-        print(stderr, QStringLiteral("orvane-cli: ") + e.text());
+        print_failure(QStringLiteral("orvane-cli"), e, options);
         return e.cancelled() ? EXIT_INTERRUPTED : EXIT_FAILED;
     }
     print(stdout, shown(args[1]));
     return 0;
 }
 
-int run_videos(bool process, QStringList args)
+int run_videos(bool process, const QStringList& files, const Options& options)
 {
-    QString out_dir;
-    if (!args.isEmpty() && args.first() == QStringLiteral("-o")) {
-        if (args.size() < 2)
-            return usage_error(QStringLiteral("-o needs a folder"));
-        out_dir = args[1];
-        args = args.mid(2);
-    }
-    if (args.isEmpty())
+    if (files.isEmpty())
         return usage_error(QStringLiteral("no video files given"));
 
     const VideoProcessor processor;
@@ -91,7 +111,7 @@ int run_videos(bool process, QStringList args)
     }
 
     int failed = 0;
-    for (const QString& file : args) {
+    for (const QString& file : files) {
         const QString name = shown(file);
         if (interrupt.cancelled())
             return EXIT_INTERRUPTED;
@@ -103,7 +123,7 @@ int run_videos(bool process, QStringList args)
         QString output;
         try {
             output = output_name::reserve(
-                file, out_dir, process ? output_name::PROCESSED_SUFFIX : output_name::RESTORED_SUFFIX);
+                file, options.out_dir, process ? output_name::PROCESSED_SUFFIX : output_name::RESTORED_SUFFIX);
             const auto progress = [&](int percent, const QString& text) {
                 print(stderr, QStringLiteral("%1: %2% %3").arg(name).arg(percent).arg(text));
             };
@@ -115,7 +135,7 @@ int run_videos(bool process, QStringList args)
         } catch (const JobError& e) {
             if (!output.isEmpty())
                 QFile::remove(output);
-            print(stderr, QStringLiteral("%1: %2").arg(name, e.text()));
+            print_failure(name, e, options);
             if (e.cancelled())
                 return EXIT_INTERRUPTED;
             ++failed;
@@ -132,17 +152,33 @@ int main(int argc, char* argv[])
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
 
-    QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty())
-        return usage_error(QStringLiteral("no command given"));
-    const QString command = args.takeFirst();
-    if (command == QStringLiteral("--help") || command == QStringLiteral("-h")) {
+    QCommandLineParser parser;
+    const QCommandLineOption help_option(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption out_option(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption verbose_option(QStringList{QStringLiteral("v"), QStringLiteral("verbose")});
+    parser.addOptions({help_option, out_option, verbose_option});
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usage_error(parser.errorText());
+    if (parser.isSet(help_option)) {
         std::fputs(USAGE, stdout);
         return 0;
     }
+
+    Options options;
+    options.verbose = parser.isSet(verbose_option);
+    if (parser.isSet(out_option)) {
+        options.out_dir = parser.value(out_option);
+        if (options.out_dir.isEmpty())
+            return usage_error(QStringLiteral("-o needs a folder"));
+    }
+    QStringList args = parser.positionalArguments();
+    if (args.isEmpty())
+        return usage_error(QStringLiteral("no command given"));
+    const QString command = args.takeFirst();
     if (command == QStringLiteral("process") || command == QStringLiteral("restore"))
-        return run_videos(command == QStringLiteral("process"), args);
+        return run_videos(command == QStringLiteral("process"), args, options);
     if (command == QStringLiteral("mirror-wav") || command == QStringLiteral("restore-wav"))
-        return run_wav(command == QStringLiteral("mirror-wav"), args);
+        return run_wav(command == QStringLiteral("mirror-wav"), args, options);
     return usage_error(QStringLiteral("unknown command '%1'").arg(command));
 }

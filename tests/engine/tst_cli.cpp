@@ -53,7 +53,19 @@ private slots:
         QTest::newRow("unknown command") << QStringList{QStringLiteral("mirror")} << QStringLiteral("unknown command 'mirror'");
         QTest::newRow("process without files") << QStringList{QStringLiteral("process")} << QStringLiteral("no video files");
         QTest::newRow("-o without folder") << QStringList{QStringLiteral("restore"), QStringLiteral("-o")}
-                                           << QStringLiteral("-o needs a folder");
+                                           << QStringLiteral("Missing value after '-o'");
+        QTest::newRow("-o empty") << QStringList{QStringLiteral("restore"), QStringLiteral("-o"), QString(), clip_}
+                                  << QStringLiteral("-o needs a folder");
+        QTest::newRow("--output= empty") << QStringList{QStringLiteral("--output="), QStringLiteral("process"), clip_}
+                                         << QStringLiteral("-o needs a folder");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("process"), clip_, QStringLiteral("--fast")}
+                                        << QStringLiteral("Unknown option 'fast'");
+        QTest::newRow("-o with mirror-wav")
+            << QStringList{QStringLiteral("mirror-wav"), QStringLiteral("a.wav"), QStringLiteral("b.wav"),
+                           QStringLiteral("-o"), dir_.path()}
+            << QStringLiteral("mirror-wav takes no -o");
+        QTest::newRow("files only after --") << QStringList{QStringLiteral("--"), QStringLiteral("--help")}
+                                             << QStringLiteral("unknown command '--help'");
         QTest::newRow("mirror-wav with one path") << QStringList{QStringLiteral("mirror-wav"), QStringLiteral("x.wav")}
                                                   << QStringLiteral("mirror-wav takes IN.wav OUT.wav");
     }
@@ -154,6 +166,73 @@ private slots:
         QCOMPARE(r.exit_code, 0);
         QCOMPARE(text(r.out).trimmed(), out.filePath(QStringLiteral("a_已还原.mp4")));
         QCOMPARE(test_media::entries(out.path()), QStringList{QStringLiteral("a_已还原.mp4")});
+    }
+
+    // Options stand anywhere among the files, and "--" ends them: "{out}"
+    // stands for the output folder, "{clip}" for a copy of the clip named "-o".
+    void options_anywhere_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("written");  // relative to the output folder, or "beside:" the clip
+        const QString out = QStringLiteral("{out}");
+        const QString clip = QStringLiteral("{clip}");
+        QTest::newRow("-o after the file") << QStringList{QStringLiteral("restore"), clip, QStringLiteral("-o"), out}
+                                           << QStringLiteral("-o_已还原.mp4");
+        QTest::newRow("--output= before the command")
+            << QStringList{QStringLiteral("--output={out}"), QStringLiteral("restore"), clip}
+            << QStringLiteral("-o_已还原.mp4");
+        QTest::newRow("file named -o after --")
+            << QStringList{QStringLiteral("restore"), QStringLiteral("--"), QStringLiteral("-o")}
+            << QStringLiteral("beside:-o_已还原.mp4");
+    }
+
+    void options_anywhere()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, written);
+        QTemporaryDir work;
+        QTemporaryDir out;
+        QVERIFY(QFile::copy(clip_, work.filePath(QStringLiteral("-o"))));
+        for (QString& a : args)
+            a.replace(QStringLiteral("{out}"), out.path()).replace(QStringLiteral("{clip}"), work.filePath(QStringLiteral("-o")));
+        const auto r = cli(args, work.path());
+        QVERIFY2(r.exit_code == 0, r.err.constData());
+        const bool beside = written.startsWith(QStringLiteral("beside:"));
+        const QString name = beside ? written.mid(7) : written;
+        const QString folder = beside ? work.path() : out.path();
+        QCOMPARE(text(r.out).trimmed(), QDir(folder).filePath(name));
+        QCOMPARE(test_media::probe_streams(QDir(folder).filePath(name)).size(), 2);
+        QCOMPARE(test_media::entries(out.path()), beside ? QStringList{} : QStringList{name});
+    }
+
+    // An output path that would move the cursor, colour the terminal or
+    // forge a line is printed quoted, with every such character escaped.
+    void unprintable_names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("escaped");  // the name inside $'...'; empty: printed as is
+        QTest::newRow("plain") << QStringLiteral("片段 1.wav") << QString();
+        QTest::newRow("newline") << QStringLiteral("a\nb.wav") << QStringLiteral("a\\nb.wav");
+        QTest::newRow("escape code and quote") << QStringLiteral("\x1b[31mred's.wav")
+                                               << QStringLiteral("\\x1b[31mred\\'s.wav");
+        QTest::newRow("direction override") << QStringLiteral("x\u202Evaw.exe") << QStringLiteral("x\\u202evaw.exe");
+    }
+
+    void unprintable_names()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, escaped);
+        QTemporaryDir work;
+        const QString in = work.filePath(QStringLiteral("in.wav"));
+        test_media::Wav wav;
+        wav.samples = {0, 0, 100, 100};
+        QVERIFY(test_media::write_wav(in, wav, test_media::pcm16()));
+        const auto r = cli({QStringLiteral("mirror-wav"), in, work.filePath(name)});
+        QCOMPARE(r.exit_code, 0);
+        QVERIFY(QFileInfo::exists(work.filePath(name)));
+        const QString printed = escaped.isEmpty() ? work.filePath(name)
+                                                  : QStringLiteral("$'%1/%2'").arg(work.path(), escaped);
+        QCOMPARE(text(r.out), printed + QLatin1Char('\n'));
     }
 };
 
