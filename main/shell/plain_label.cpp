@@ -3,6 +3,7 @@
 #include "widget_colours.h"
 
 #include <QLabel>
+#include <QTextDocument>
 
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const char* fg, const char* bg)
 {
@@ -14,4 +15,9 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, cons
         fill_background(*label, bg);
     set_text_colour(*label, fg);
     return label;
+}
+
+void set_plain_tooltip(QWidget& widget, const QString& text)
+{
+    widget.setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
 }

@@ -6,6 +6,7 @@
 #include "plain_label.h"
 #include "thumbnail_pool.h"
 #include "widget_colours.h"
+#include "outside_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -25,6 +26,8 @@ constexpr qsizetype NAME_KEEP = 21;     // code points kept before "..."
 // The remove mark's top-right corner, from the top-right corner inside the border.
 constexpr int XBTN_RIGHT = 6;
 constexpr int XBTN_TOP = 4;
+// Longest file name or reason kept (in characters) before fitting to the width.
+constexpr qsizetype FILENAME_MAX_SHOWN = 260;
 
 QString last_component(const QString& path)
 {
@@ -65,6 +68,13 @@ QString VideoCard::short_name(const QString& name)
     return name.left(cut) + QStringLiteral("...");
 }
 
+void VideoCard::set_fitted_text(QLabel& label, const QString& text, int width)
+{
+    const QString shown = label.fontMetrics().elidedText(text, Qt::ElideRight, width);
+    label.setText(shown);
+    set_plain_tooltip(label, shown == text ? QString() : text);
+}
+
 void VideoCard::_build()
 {
     auto* column = new QVBoxLayout(this);
@@ -85,9 +95,15 @@ void VideoCard::_build()
     thumb_row->addWidget(thumb_frame, 0, Qt::AlignHCenter);
     column->addLayout(thumb_row);
 
-    auto* name = make_label(this, short_name(filename), ui_font(8), C::TEXT1, C::BG2);
+    // A file name is outside text: one line, no controls, bounded.
+    const QString clean_name = clean_outside_text(filename, FILENAME_MAX_SHOWN);
+    name_lbl = make_label(this, {}, ui_font(8), C::TEXT1, C::BG2);
+    name_lbl->setMaximumWidth(THUMB_W);
+    set_fitted_text(*name_lbl, short_name(clean_name), THUMB_W);
+    if (!name_lbl->toolTip().isEmpty() || short_name(clean_name) != clean_name)
+        set_plain_tooltip(*name_lbl, clean_name);
     column->addSpacing(4);
-    column->addWidget(name, 0, Qt::AlignHCenter);
+    column->addWidget(name_lbl, 0, Qt::AlignHCenter);
     column->addSpacing(2);
 
     auto* progress_row = new QFrame(this);
@@ -108,8 +124,13 @@ void VideoCard::_build()
     column->addLayout(progress_margin);
 
     plbl = make_label(this, QStringLiteral("等待中"), ui_font(8), C::TEXT2, C::BG2);
+    plbl->setMaximumWidth(THUMB_W);
     column->addSpacing(2);
     column->addWidget(plbl, 0, Qt::AlignHCenter);
+    rlbl = make_label(this, {}, ui_font(8), C::TEXT2, C::BG2);
+    rlbl->setMaximumWidth(THUMB_W);
+    rlbl->hide();
+    column->addWidget(rlbl, 0, Qt::AlignHCenter);
     column->addSpacing(6);
 
     // Over the tile, not in the column; created last so it stays above the thumbnail.
@@ -172,8 +193,34 @@ void VideoCard::update_progress(double val, const QString& text)
     } else {
         shown = QString::number(static_cast<int>(val)) + u'%';
     }
-    plbl->setText(shown);
+    set_fitted_text(*plbl, shown, THUMB_W);
     set_text_colour(*plbl, colour);
+    if (colour == C::RED && !reason_.isEmpty())
+        set_plain_tooltip(*plbl, reason_);
+    else
+        _set_reason({});
+}
+
+void VideoCard::show_reason(const QString& reason)
+{
+    _set_reason(clean_outside_text(reason, FILENAME_MAX_SHOWN));
+    // The status line shows the whole reason too: it is what the pointer finds first.
+    set_plain_tooltip(*plbl, reason_);
+}
+
+void VideoCard::_set_reason(const QString& clean)
+{
+    reason_ = clean;
+    set_fitted_text(*rlbl, clean, THUMB_W);
+    rlbl->setVisible(!clean.isEmpty());
+}
+
+void VideoCard::reset_waiting()
+{
+    _set_reason({});
+    pbar->setValue(0);
+    set_fitted_text(*plbl, QStringLiteral("等待中"), THUMB_W);
+    set_text_colour(*plbl, C::TEXT2);
 }
 
 bool VideoCard::eventFilter(QObject* watched, QEvent* event)

@@ -18,6 +18,9 @@ class VideoCard : public QFrame {
 public:
     static constexpr int THUMB_W = 200;
     static constexpr int THUMB_H = 113;
+    // Every tile has this width (202 inside its border): a long name or status
+    // is cut to fit, never widening the tile.
+    static constexpr int TILE_W = THUMB_W + 4;
 
     // `thumbnails` grabs the frame in the background (may be null: no thumbnail).
     // `on_remove` runs inside the remove mark's press: to destroy the tile from
@@ -27,6 +30,11 @@ public:
     ~VideoCard() override;
 
     void update_progress(double val, const QString& text = {});
+    // Why the file failed, on a line under the status (cut to the tile's width,
+    // whole as its tooltip). Any later status other than a failure hides it.
+    void show_reason(const QString& reason);
+    // Back to how a new tile looks: empty bar, "等待中", no reason.
+    void reset_waiting();
 
     const QString filepath;
     const QString filename;
@@ -37,9 +45,14 @@ public:
     QProgressBar* pbar = nullptr;
     QLabel* plbl = nullptr;
     QLabel* xbtn = nullptr;
+    QLabel* name_lbl = nullptr;
+    QLabel* rlbl = nullptr;  // the failure's reason, hidden until there is one
 
     // Shown name: whole up to 24 code points, else the first 21 and "...".
     static QString short_name(const QString& filename);
+    // `text` in `label`, cut with "…" to `width` pixels; when cut, the whole
+    // text is the label's tooltip.
+    static void set_fitted_text(QLabel& label, const QString& text, int width);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -48,8 +61,11 @@ private:
     void _build();
     void _load_thumb(ThumbnailPool* thumbnails);
     void _place_xbtn();
+    void _set_reason(const QString& clean);
     void show_thumbnail(const QImage& image);
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QString reason_;  // cleaned; empty when the tile shows no failure
 
     // Set when the tile dies, so its queued thumbnail request is skipped.
     std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);

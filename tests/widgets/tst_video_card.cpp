@@ -8,20 +8,13 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 QColor fg(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
-
-QLabel* label_with_text(const QWidget& card, const QString& text)
-{
-    for (auto* label : card.findChildren<QLabel*>())
-        if (label->text() == text)
-            return label;
-    return nullptr;
-}
 
 QString repeated(const QString& piece, int times) { return piece.repeated(times); }
 
@@ -73,8 +66,18 @@ void VideoCardTest::names()
     VideoCard card(nullptr, path);
     QCOMPARE(card.filepath, path);
     QCOMPARE(card.filename, filename);
-    QLabel* name = label_with_text(card, shown);
-    QVERIFY(name);
+    QLabel* name = card.name_lbl;
+    // Shown whole when it fits the tile, else cut further with "…"; a name
+    // cut either way is whole in the tooltip, as plain text.
+    const QFontMetrics metrics = name->fontMetrics();
+    if (metrics.horizontalAdvance(shown) <= VideoCard::THUMB_W) {
+        QCOMPARE(name->text(), shown);
+    } else {
+        QVERIFY(name->text().endsWith(u'…'));
+        QVERIFY(shown.startsWith(name->text().chopped(1)));
+    }
+    QVERIFY(metrics.horizontalAdvance(name->text()) <= VideoCard::THUMB_W);
+    QCOMPARE(name->toolTip(), name->text() == filename ? QString() : Qt::convertFromPlainText(filename, Qt::WhiteSpaceNormal));
     QCOMPARE(name->textFormat(), Qt::PlainText);
     QCOMPARE(fg(name), qcolor(C::TEXT1));
     // No label of the tile guesses rich text.
@@ -191,25 +194,24 @@ void VideoCardTest::remove_mark_may_drop_the_tile()
 void VideoCardTest::geometry_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("widened");
+    QTest::addColumn<bool>("cut");
     QTest::newRow("short name") << u"/v/a.mp4"_s << false;
-    QTest::newRow("long Chinese name widens the tile") << u"/v/"_s + u"视频"_s.repeated(12) << true;
+    QTest::newRow("24 Chinese characters keep the width") << u"/v/"_s + u"视频"_s.repeated(12) << true;
+    QTest::newRow("long name without spaces") << u"/v/"_s + u"W"_s.repeated(60) << true;
 }
 
 void VideoCardTest::geometry()
 {
     QFETCH(QString, path);
-    QFETCH(bool, widened);
+    QFETCH(bool, cut);
 
     QWidget host;  // as in a grid: the tile is a child, not a window
     auto& card = *new VideoCard(&host, path);
     host.show();
     const QRect inside = card.contentsRect();
     QCOMPARE(inside, card.rect().adjusted(1, 1, -1, -1));  // 1-px border
-    if (widened)
-        QVERIFY(card.width() > 204);
-    else
-        QCOMPARE(card.width(), 204);  // 202 inside the border
+    QCOMPARE(card.width(), VideoCard::TILE_W);  // 202 inside the border, whatever the name
+    QCOMPARE(card.name_lbl->text().endsWith(u'…'), cut);
 
     // Thumbnail area: exactly 200 x 113, 1 px below the top and centred (1 px
     // in from each side when it sets the width).
@@ -217,14 +219,12 @@ void VideoCardTest::geometry()
     QCOMPARE(thumb.size(), QSize(VideoCard::THUMB_W, VideoCard::THUMB_H));
     QCOMPARE(thumb.top(), inside.top() + 1);
     QVERIFY(qAbs((thumb.left() - inside.left()) - (inside.right() - thumb.right())) <= 1);
-    if (!widened)
-        QCOMPARE(thumb.left(), inside.left() + 1);
+    QCOMPARE(thumb.left(), inside.left() + 1);
     QCOMPARE(card.thumb_lbl->geometry(), card.thumb_frame->rect());
 
     // Name 4 px under the thumbnail, bar row 2 px under the name, 8 px in from
     // each side; status 2 px under the bar and 6 px above the bottom.
-    QLabel* name = label_with_text(card, VideoCard::short_name(card.filename));
-    QVERIFY(name);
+    QLabel* name = card.name_lbl;
     QCOMPARE(name->geometry().top(), thumb.bottom() + 1 + 4);
     const QRect bar(card.pbar->mapTo(&card, QPoint(0, 0)), card.pbar->size());
     QCOMPARE(bar.top(), name->geometry().bottom() + 1 + 2);
@@ -238,8 +238,7 @@ void VideoCardTest::geometry()
     const QRect mark = card.xbtn->geometry();
     QCOMPARE(mark.right(), inside.right() - 6);
     QCOMPARE(mark.top(), inside.top() + 4);
-    if (!widened)
-        QVERIFY(thumb.contains(mark.topRight()));
+    QVERIFY(thumb.contains(mark.topRight()));
     QCOMPARE(card.childAt(mark.center()), card.xbtn);
 
     // What is painted: border, tile background, thumbnail area.
@@ -248,4 +247,62 @@ void VideoCardTest::geometry()
     QCOMPARE(shot.pixelColor(card.width() - 1, card.height() - 1), qcolor(C::LINE2));
     QCOMPARE(shot.pixelColor(inside.left(), card.height() - 3), qcolor(C::BG2));
     QCOMPARE(shot.pixelColor(thumb.left() + 3, thumb.bottom() - 3), qcolor(C::BG3));
+}
+
+void VideoCardTest::failure_reason_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("whole");  // as the tooltip has it
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << u"找不到文件"_s << u"找不到文件"_s << false;
+    QTest::newRow("markup and line breaks stay text")
+        << u"<b>坏</b>\r\n文件"_s << u"<b>坏</b> 文件"_s << false;
+    const QString long_reason = u"无法读取视频流，"_s.repeated(40);  // 320 characters
+    QTest::newRow("long: cut to the tile, bounded in the tooltip")
+        << long_reason << long_reason.left(260) + u"…"_s << true;
+}
+
+void VideoCardTest::failure_reason()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, whole);
+    QFETCH(bool, cut);
+
+    QWidget host;
+    auto& card = *new VideoCard(&host, u"/v/a.mp4"_s);
+    host.show();
+    const int waiting_height = card.height();
+    QVERIFY(card.rlbl->isHidden());
+
+    card.update_progress(0, u"✗ 失败"_s);
+    card.show_reason(reason);
+    QCOMPARE(card.plbl->text(), u"✗ 失败"_s);
+    QVERIFY(card.rlbl->isVisible());
+    QCOMPARE(card.rlbl->textFormat(), Qt::PlainText);
+    QCOMPARE(card.rlbl->text().endsWith(u'…'), cut);
+    QCOMPARE(card.rlbl->text(), cut ? card.rlbl->text() : whole);
+    QCOMPARE(card.plbl->toolTip(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal));
+    QCOMPARE(card.rlbl->toolTip(), cut ? Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal) : QString());
+    QCOMPARE(card.width(), VideoCard::TILE_W);
+    QTRY_VERIFY(card.height() > waiting_height);  // the reason takes a line of its own
+    // The failure shown again (as a rebuilt tile does) keeps the reason.
+    card.update_progress(0, u"✗ 失败"_s);
+    QVERIFY(card.rlbl->isVisible());
+    QCOMPARE(card.plbl->toolTip(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal));
+
+    // A new run of the file hides it ...
+    card.update_progress(5, u"准备…"_s);
+    QVERIFY(card.rlbl->isHidden());
+    QVERIFY(card.plbl->toolTip().isEmpty());
+    QTRY_COMPARE(card.height(), waiting_height);
+
+    // ... and so does going back to waiting, which is how a new tile looks.
+    card.update_progress(0, u"✗ 失败"_s);
+    card.show_reason(reason);
+    card.reset_waiting();
+    QCOMPARE(card.plbl->text(), u"等待中"_s);
+    QCOMPARE(card.plbl->palette().color(QPalette::WindowText), qcolor(C::TEXT2));
+    QCOMPARE(card.pbar->value(), 0);
+    QVERIFY(card.rlbl->isHidden());
+    QVERIFY(card.plbl->toolTip().isEmpty());
 }

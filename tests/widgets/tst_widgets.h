@@ -26,6 +26,8 @@ private slots:
     void remove_mark_may_drop_the_tile();
     void geometry_data();
     void geometry();
+    void failure_reason_data();
+    void failure_reason();
 };
 
 // Frame cutting and scaling, and thumbnails from the real ffmpeg.
