@@ -1,6 +1,7 @@
 #include "tst_widgets.h"
 
 #include "styles.h"
+#include "test_classes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,18 +19,5 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     install_styles(app);
 
-    int failed = 0;
-    {
-        VideoCardTest test;
-        failed += QTest::qExec(&test, argc, argv);
-    }
-    {
-        ThumbnailTest test;
-        failed += QTest::qExec(&test, argc, argv);
-    }
-    {
-        ThumbnailPoolTest test;
-        failed += QTest::qExec(&test, argc, argv);
-    }
-    return failed;
+    return run_test_classes<VideoCardTest, ThumbnailTest, ThumbnailPoolTest>(argc, argv);
 }

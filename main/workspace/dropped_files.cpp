@@ -1,0 +1,89 @@
+#include "dropped_files.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Path order, one folder level at a time and case aside first, so that
+// "a/b.mp4" comes before "a b/c.mp4" and "A.mp4" sits beside "a.mp4".
+bool path_before(const QString& a, const QString& b)
+{
+    const QList<QStringView> pa = QStringView(a).split(u'/');
+    const QList<QStringView> pb = QStringView(b).split(u'/');
+    const qsizetype common = std::min(pa.size(), pb.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (const int c = pa.at(i).compare(pb.at(i), Qt::CaseInsensitive))
+            return c < 0;
+        if (const int c = pa.at(i).compare(pb.at(i), Qt::CaseSensitive))
+            return c < 0;
+    }
+    return pa.size() < pb.size();
+}
+
+bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+QStringList videos_below(const QString& folder, const std::atomic<bool>* stop)
+{
+    QStringList found;
+    // No FollowSymlinks: links to files are listed, links to folders are not entered.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext() && !stopped(stop)) {
+        const QString path = it.next();
+        if (has_video_extension(path))
+            found.append(path);
+    }
+    std::sort(found.begin(), found.end(), path_before);
+    return found;
+}
+
+}  // namespace
+
+const QStringList& video_extensions()
+{
+    static const QStringList extensions{QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("mkv"),
+                                        QStringLiteral("mov"), QStringLiteral("wmv"), QStringLiteral("flv"),
+                                        QStringLiteral("webm")};
+    return extensions;
+}
+
+bool has_video_extension(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= slash + 1)  // no dot in the name, or only a leading one
+        return false;
+    const QStringView extension = QStringView(path).mid(dot + 1);
+    return std::any_of(video_extensions().cbegin(), video_extensions().cend(),
+                       [extension](const QString& known) { return extension.compare(known, Qt::CaseInsensitive) == 0; });
+}
+
+QStringList collect_dropped_videos(const QList<QUrl>& urls, const std::atomic<bool>* stop)
+{
+    QStringList paths;
+    QSet<QString> seen;
+    const auto take = [&](const QString& path) {
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            paths.append(path);
+        }
+    };
+    for (const QUrl& url : urls) {
+        if (stopped(stop))
+            break;
+        if (!url.isLocalFile())
+            continue;
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            for (const QString& video : videos_below(path, stop))
+                take(video);
+        } else if (info.isFile() && has_video_extension(path)) {
+            take(path);
+        }
+    }
+    return paths;
+}

@@ -1,0 +1,127 @@
+#include "tst_parts.h"
+
+#include "tile_grid_layout.h"
+
+#include <QHash>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+constexpr int TILE_W = 204;
+constexpr int TILE_H = 180;
+
+// Counts the moves each watched widget gets.
+class MoveCounter : public QObject {
+public:
+    QHash<const QObject*, int> moves;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move)
+            ++moves[watched];
+        return false;
+    }
+};
+
+struct Grid {
+    QWidget frame;
+    TileGridLayout* layout = new TileGridLayout(&frame);
+    QList<QWidget*> tiles;
+
+    explicit Grid(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto* tile = new QWidget(&frame);
+            tile->setFixedSize(TILE_W, TILE_H);
+            layout->addWidget(tile);
+            tiles.append(tile);
+        }
+    }
+    void lay_out(int width)
+    {
+        frame.resize(width, layout->heightForWidth(width));
+        layout->activate();
+    }
+    QPoint cell_corner(int row, int column) const
+    {
+        return {TileGridLayout::PAD + column * (TILE_W + 2 * TileGridLayout::PAD),
+                TileGridLayout::PAD + row * (TILE_H + 2 * TileGridLayout::PAD)};
+    }
+};
+
+}  // namespace
+
+void TileGridTest::columns_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    // Four tiles need 8 + 4 x 204 + 3 x 16 + 8 = 880 px.
+    QTest::newRow("roomy") << 1009 << 4;
+    QTest::newRow("exactly four") << 880 << 4;
+    QTest::newRow("one pixel short") << 879 << 3;
+    QTest::newRow("smallest window") << 850 << 3;
+    QTest::newRow("narrower still") << 500 << 3;
+}
+
+void TileGridTest::columns()
+{
+    QFETCH(int, width);
+    QFETCH(int, columns);
+
+    Grid grid(9);
+    grid.lay_out(width);
+    QCOMPARE(grid.layout->columns(), columns);
+    const int rows = (9 + columns - 1) / columns;
+    QCOMPARE(grid.frame.height(), 2 * TileGridLayout::PAD + rows * TILE_H + (rows - 1) * 2 * TileGridLayout::PAD);
+    for (int i = 0; i < grid.tiles.size(); ++i) {
+        QCOMPARE(grid.layout->position_of(grid.tiles.at(i)), qMakePair(i / columns, i % columns));
+        QCOMPARE(grid.tiles.at(i)->pos(), grid.cell_corner(i / columns, i % columns));
+        QCOMPARE(grid.tiles.at(i)->size(), QSize(TILE_W, TILE_H));
+        if (width >= 850)  // every column inside the frame: no ✕ cut off
+            QVERIFY(grid.tiles.at(i)->geometry().right() < width);
+    }
+}
+
+void TileGridTest::removal_moves_only_later_tiles()
+{
+    Grid grid(9);
+    grid.frame.show();  // hidden widgets get their move events only when shown
+    grid.lay_out(1000);
+    MoveCounter counter;
+    for (QWidget* tile : grid.tiles)
+        tile->installEventFilter(&counter);
+
+    QWidget* second = grid.tiles.takeAt(1);
+    grid.layout->removeWidget(second);
+    delete second;
+    grid.lay_out(1000);
+
+    QCOMPARE(counter.moves.value(grid.tiles.at(0)), 0);
+    for (int i = 0; i < grid.tiles.size(); ++i) {
+        QCOMPARE(grid.tiles.at(i)->pos(), grid.cell_corner(i / 4, i % 4));
+        if (i >= 1)
+            QCOMPARE(counter.moves.value(grid.tiles.at(i)), 1);
+    }
+    QCOMPARE(grid.layout->count(), 8);
+    QCOMPARE(grid.frame.height(), grid.layout->heightForWidth(1000));
+    QCOMPARE(grid.layout->heightForWidth(1000), 2 * TileGridLayout::PAD + 2 * TILE_H + 2 * TileGridLayout::PAD);
+}
+
+void TileGridTest::hidden_tiles_take_no_cell()
+{
+    Grid grid(6);
+    grid.frame.show();
+    grid.tiles.at(2)->hide();
+    grid.lay_out(1000);
+    QCOMPARE(grid.layout->position_of(grid.tiles.at(2)), qMakePair(-1, -1));
+    QCOMPARE(grid.layout->position_of(grid.tiles.at(3)), qMakePair(0, 2));
+    QCOMPARE(grid.tiles.at(5)->pos(), grid.cell_corner(1, 0));
+
+    // Moving an item changes the order the cells are filled in.
+    grid.layout->move_item(5, 0);
+    grid.lay_out(1000);
+    QCOMPARE(grid.tiles.at(5)->pos(), grid.cell_corner(0, 0));
+    QCOMPARE(grid.tiles.at(0)->pos(), grid.cell_corner(0, 1));
+}
