@@ -5,17 +5,47 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 
 namespace output_name {
 namespace {
 
+// File systems count a name's length in bytes of UTF-8 (Linux, macOS) or in
+// UTF-16 units (Windows); 255 either way.
+constexpr qsizetype NAME_LIMIT = 255;
+
+qsizetype name_length(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return name.size();
+#else
+    return name.toUtf8().size();
+#endif
+}
+
+// The stem cut, on a character boundary, so that stem + tail fits the limit.
+QString fitted_stem(const QString& stem, const QString& tail)
+{
+    if (name_length(stem + tail) <= NAME_LIMIT)
+        return stem;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, stem);
+    characters.toEnd();
+    while (characters.toPreviousBoundary() > 0) {
+        const QString cut = stem.left(characters.position());
+        if (name_length(cut + tail) <= NAME_LIMIT)
+            return cut;
+    }
+    return {};
+}
+
 QString candidate(const QString& source_path, const QString& out_dir, const QString& suffix, int n)
 {
     const QString dir = out_dir.isEmpty() ? QFileInfo(source_path).absolutePath() : out_dir;
-    QString name = base_name(source_path) + suffix;
+    QString tail = suffix;
     if (n > 0)
-        name += QLatin1Char('_') + QString::number(n);
-    return QDir(dir).filePath(name + QStringLiteral(".mp4"));
+        tail += QLatin1Char('_') + QString::number(n);
+    tail += QStringLiteral(".mp4");
+    return QDir(dir).filePath(fitted_stem(base_name(source_path), tail) + tail);
 }
 
 // A file, a folder, or even a dangling link holds the name.

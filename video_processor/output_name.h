@@ -6,7 +6,9 @@
 // "{name}{suffix}.mp4" in `out_dir` (or beside the source when `out_dir` is
 // empty), then "{name}{suffix}_1.mp4", "_2", ... while the name is taken.
 // `name` is the source's last component without its extension; leading dots
-// never start an extension (".mp4" keeps its whole name).
+// never start an extension (".mp4" keeps its whole name). A name too long for
+// the file system (255 bytes) loses characters at the end of `name`, never
+// the suffix, the number or the extension.
 namespace output_name {
 
 inline const QString PROCESSED_SUFFIX = QStringLiteral("_已处理");

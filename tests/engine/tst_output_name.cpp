@@ -98,6 +98,45 @@ private slots:
         QVERIFY(output_name::choose(source_path, out.path(), suffix) != reserved);
     }
 
+    // A name past the file system's 255 bytes loses characters at the end of
+    // its stem, whole ones, and keeps the suffix, the number and the extension.
+    void long_names_data()
+    {
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<QString>("chosen");
+        const QString han(82, QChar(0x6C49));
+        const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // 4 bytes, 2 UTF-16 units
+        const QString accented = QStringLiteral("e\u0301");        // one character of two code points
+        QTest::newRow("82 Chinese characters") << han << 0 << han.left(80) + QStringLiteral("_已处理.mp4");
+        QTest::newRow("82 Chinese characters, _1") << han << 1 << han.left(79) + QStringLiteral("_已处理_1.mp4");
+        QTest::newRow("emoji kept whole") << QString(236, QLatin1Char('a')) + face + face + face << 0
+                                          << QString(236, QLatin1Char('a')) + face + QStringLiteral("_已处理.mp4");
+        QTest::newRow("accent kept with its letter")
+            << QString(239, QLatin1Char('a')) + accented + QStringLiteral("bbbbb") << 0
+            << QString(239, QLatin1Char('a')) + QStringLiteral("_已处理.mp4");
+        QTest::newRow("fits as it is") << QString(241, QLatin1Char('a')) << 0
+                                       << QString(241, QLatin1Char('a')) + QStringLiteral("_已处理.mp4");
+    }
+
+    void long_names()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("counts the name in bytes of UTF-8");
+#endif
+        QFETCH(QString, stem);
+        QFETCH(int, taken);
+        QFETCH(QString, chosen);
+        QTemporaryDir out;
+        const QString source = QStringLiteral("/v/") + stem + QStringLiteral(".mp4");
+        for (int i = 0; i < taken; ++i)
+            output_name::reserve(source, out.path(), output_name::PROCESSED_SUFFIX);
+        const QString reserved = output_name::reserve(source, out.path(), output_name::PROCESSED_SUFFIX);
+        QCOMPARE(QFileInfo(reserved).fileName(), chosen);
+        QVERIFY(QFileInfo(reserved).isFile());
+        QVERIFY(chosen.toUtf8().size() <= 255);
+    }
+
     void reserve_in_missing_folder()
     {
         QTemporaryDir dir;
