@@ -2,7 +2,9 @@
 
 #include "job_cancel.h"
 #include "job_error.h"
+#include "file_identity.h"
 #include "mirror_math.h"
+#include "pending_output.h"
 #include "slice_pool.h"
 #include "wav_io.h"
 
@@ -85,6 +87,11 @@ void transform_file(const QString& input_path, const QString& output_path, Direc
                     const CancelToken* cancel, Tuning tuning)
 {
     throw_if_cancelled(cancel);
+    // Checked before anything is opened for writing: writing the output would
+    // destroy the input.
+    if (file_identity::same_file(input_path, output_path))
+        throw JobError(QStringLiteral("输出文件 %1 就是输入文件本身，请换一个输出文件名")
+                           .arg(QDir::toNativeSeparators(output_path)));
     wav_io::Reader in(input_path);
     if (in.channels() < 1)
         throw JobError(QStringLiteral("无效的 WAV 文件 %1: 没有声道").arg(QDir::toNativeSeparators(input_path)));
@@ -92,12 +99,15 @@ void transform_file(const QString& input_path, const QString& output_path, Direc
         throw JobError(QStringLiteral("无法还原 %1 声道的音频 %2: 只能还原单声道或立体声")
                            .arg(in.channels())
                            .arg(QDir::toNativeSeparators(input_path)));
-    wav_io::Writer out(output_path, 2, in.rate(), in.sample_bytes());
+    PendingOutput file(output_path);
+    wav_io::Writer out(file.path(), 2, in.rate(), in.sample_bytes(),
+                       wav_io::container_for(in.frames(), 2, in.sample_bytes()));
     if (in.sample_bytes() == 2)
         run_blocks<std::int16_t>(in, out, direction, cancel, tuning);
     else
         run_blocks<std::int32_t>(in, out, direction, cancel, tuning);
     out.close();
+    file.commit();
 }
 
 }  // namespace mirror_transform

@@ -19,9 +19,11 @@ struct Tuning {
     int threads = 0;  // 0: one per core
 };
 
-// Checks the input (RIFF/WAVE, 16- or 32-bit integer PCM; at most 2 channels to
-// restore) before the output is opened, so a refused input leaves no file.
-// Checks `cancel` between blocks. Throws JobError.
+// Checks the input (RIFF/WAVE or RF64, 16- or 32-bit integer PCM; at most 2
+// channels to restore; not the output itself) before the output is opened, so a
+// refused input leaves no file. The output is written under a temporary name
+// beside it and renamed into place once complete; a failure or a cancel leaves
+// the output path as it was. Checks `cancel` between blocks. Throws JobError.
 void transform_file(const QString& input_path, const QString& output_path, Direction direction,
                     const CancelToken* cancel = nullptr, Tuning tuning = {});
 

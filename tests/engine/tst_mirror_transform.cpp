@@ -2,9 +2,11 @@
 
 #include "job_error.h"
 #include "mirror_transform.h"
+#include "pending_output.h"
 #include "test_media.h"
 #include "video_processor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -443,12 +445,19 @@ private slots:
                 error = e;
             }
         });
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 44, 30000);
+        // the output grows under a temporary name beside the final one
+        const auto pending = [&] {
+            return QDir(dir_.path()).entryInfoList({PENDING_OUTPUT_PREFIX + QLatin1Char('*')},
+                                                   QDir::Files | QDir::Hidden);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pending().size() == 1 && pending().first().size() > 44, 30000);
+        QVERIFY(!QFile::exists(out));
         token.cancel();
         run.join();
         QVERIFY(error);
         QVERIFY(error->cancelled());
-        QVERIFY(QFileInfo(out).size() < static_cast<qint64>(frames) * 4);
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(pending(), QFileInfoList());
     }
 
     void cancelled_before_start()

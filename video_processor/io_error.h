@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class QFileDevice;
+
+// What went wrong with a file operation, in words a user can act on: the
+// system's reason, or "磁盘空间不足" when the device is full. Call it at once
+// after the failing call, before anything else can change the system's error.
+QString io_failure_text(const QFileDevice& file);
+
+// The same for a system error number (errno).
+QString io_failure_text(int system_error);
