@@ -3,6 +3,7 @@
 #include "cancel_token.h"
 #include "job_error.h"
 #include "output_name.h"
+#include "temp_folders.h"
 #include "terminal_text.h"
 #include "video_processor.h"
 
@@ -151,6 +152,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
+    temp_folders::remove_abandoned();  // left by runs that were killed
 
     QCommandLineParser parser;
     const QCommandLineOption help_option(QStringList{QStringLiteral("h"), QStringLiteral("help")});

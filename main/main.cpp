@@ -1,5 +1,6 @@
 #include "app.h"
 #include "dialogs.h"
+#include "temp_folders.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -9,6 +10,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    temp_folders::remove_abandoned();  // job folders of runs that were killed
 
     // Qt's own dialogs (file pickers) in Chinese, like the rest of the interface.
     QTranslator qt_chinese;

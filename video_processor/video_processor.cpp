@@ -1,13 +1,17 @@
 #include "video_processor.h"
 
+#include "disk_space.h"
+#include "file_identity.h"
 #include "job_cancel.h"
+#include "media_duration.h"
 #include "mirror_transform.h"
+#include "pending_output.h"
+#include "temp_folders.h"
 #include "tool_run.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -18,6 +22,11 @@ const QString FFMPEG_ON_PATH = QStringLiteral("ffmpeg");
 const QString MISSING_FFMPEG = QStringLiteral("未找到 ffmpeg，请确保 ffmpeg.exe 在程序目录下");
 const QString EXTRACT_FAILED = QStringLiteral("分析视频失败: ");
 const QString MERGE_FAILED = QStringLiteral("合成视频失败: ");
+
+// The extracted track: 16-bit stereo at 44,100 Hz.
+constexpr std::int64_t TRACK_BYTES_PER_SECOND = 44100 * 2 * 2;
+// The merged sound: AAC at 192 kb/s, with room for the container.
+constexpr std::int64_t AAC_BYTES_PER_SECOND = 192000 / 8 + 1000;
 
 // ffmpeg reads "pipe:1" or "concat:a|b" as a protocol and "-x.mp4" as an
 // option; an absolute path is always a file.
@@ -90,7 +99,8 @@ void VideoProcessor::_extract_audio(const QString& video_path, const QString& au
     _run_ffmpeg(EXTRACT_FAILED,
                 {QStringLiteral("-i"), absolute(video_path), QStringLiteral("-vn"), QStringLiteral("-acodec"),
                  QStringLiteral("pcm_s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                 QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-y"), absolute(audio_path)},
+                 QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-rf64"), QStringLiteral("auto"),
+                 QStringLiteral("-y"), absolute(audio_path)},
                 cancel);
 }
 
@@ -133,29 +143,75 @@ bool VideoProcessor::restore_video(const QString& input_path, const QString& out
     return _run_job(kind, input_path, output_path, progress_callback, cancel);
 }
 
+std::optional<double> VideoProcessor::_probe_duration(const QString& video_path, const CancelToken* cancel) const
+{
+    try {
+        // Without an output ffmpeg only reads the input's header and exits with 1.
+        const ToolRun run = run_tool(
+            ffmpeg_program(), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), absolute(video_path)}, cancel);
+        return duration_from_ffmpeg_log(run.standard_error);
+    } catch (const JobError& e) {
+        if (e.cancelled())
+            throw;
+        return std::nullopt;  // the extraction run says what is wrong with the source
+    }
+}
+
+void VideoProcessor::_check_room(const QString& input_path, const QString& job_folder, const QString& output_path,
+                                 const CancelToken* cancel) const
+{
+    const std::optional<double> seconds = _probe_duration(input_path, cancel);
+    if (!seconds)
+        return;
+    const auto track = static_cast<std::int64_t>(*seconds * TRACK_BYTES_PER_SECOND);
+    const auto sound = static_cast<std::int64_t>(*seconds * AAC_BYTES_PER_SECOND);
+    // Two tracks in the job's folder; the copied picture (at most the source)
+    // and the new sound beside the output.
+    disk_space::require({{job_folder, 2 * track},
+                         {QFileInfo(output_path).absolutePath(), QFileInfo(input_path).size() + sound}});
+}
+
 bool VideoProcessor::_run_job(const JobKind& kind, const QString& input_path, const QString& output_path,
                               const ProgressCallback& progress_callback, const CancelToken* cancel) const
 {
     if (!ffmpeg_path)
         throw JobError(MISSING_FFMPEG);
     throw_if_cancelled(cancel);
+    if (file_identity::same_file(input_path, output_path))
+        throw JobError(QStringLiteral("输出文件 %1 就是源文件本身，请换一个输出文件名")
+                           .arg(QDir::toNativeSeparators(output_path)));
     // Removed with everything in it when this scope ends, however it ends.
-    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("orvane-job-XXXXXX")));
-    if (!folder.isValid())
-        throw JobError(folder.errorString());
-    const QString temp_wav = folder.filePath(QStringLiteral("temp.wav"));
-    const QString result_wav = folder.filePath(kind.result_file);
+    temp_folders::JobFolder folder;
+    PendingOutput output(output_path);
+    folder.record_outputs(output_path, output.path());
+    const QString temp_wav = folder.file_path(QStringLiteral("temp.wav"));
+    const QString result_wav = folder.file_path(kind.result_file);
     const auto report = [&](int percent, const QString& text) {
         if (progress_callback)
             progress_callback(percent, text);
     };
 
     report(10, QStringLiteral("正在分析视频..."));
+    _check_room(input_path, folder.path(), output_path, cancel);
+    const auto source = file_identity::stamp(input_path);
     _extract_audio(input_path, temp_wav, cancel);
     report(30, kind.transform_text);
     kind.transform(temp_wav, result_wav, cancel);
     report(60, QStringLiteral("正在合成视频..."));
-    _merge_audio_video(input_path, result_wav, output_path, cancel);
+    // The picture must come from the file the sound was taken from.
+    const auto unchanged = [&] {
+        if (file_identity::stamp(input_path) != source)
+            throw JobError(MERGE_FAILED + QStringLiteral("源文件 %1 在处理过程中被修改或替换")
+                                              .arg(QDir::toNativeSeparators(input_path)));
+    };
+    unchanged();
+    _merge_audio_video(input_path, result_wav, output.path(), cancel);
+    unchanged();
+    try {
+        output.commit(false);
+    } catch (const JobError& e) {
+        throw JobError(MERGE_FAILED + e.text());
+    }
     report(100, kind.done_text);
     return true;
 }

@@ -58,6 +58,11 @@ private:
     struct JobKind;
     bool _run_job(const JobKind& kind, const QString& input_path, const QString& output_path,
                   const ProgressCallback& progress_callback, const CancelToken* cancel) const;
+    // The source's length as ffmpeg reads it; absent when it cannot tell.
+    std::optional<double> _probe_duration(const QString& video_path, const CancelToken* cancel) const;
+    // Fails at once when the job's folders lack the room its files will take.
+    void _check_room(const QString& input_path, const QString& job_folder, const QString& output_path,
+                     const CancelToken* cancel) const;
     // One ffmpeg run; a failed one raises `failure_prefix` + its standard-error text.
     void _run_ffmpeg(const QString& failure_prefix, const QStringList& arguments,
                      const CancelToken* cancel) const;

@@ -4,8 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#ifdef Q_OS_LINUX
+#include <signal.h>
+#endif
 
 namespace {
 
@@ -127,6 +133,132 @@ private slots:
             QVERIFY2(text(r.err).contains(QStringLiteral("in.wav")), r.err.constData());
             QVERIFY(!QFile::exists(out));
         }
+    }
+
+    // "./x.wav" is x.wav: refused, and the input keeps every byte.
+    void wav_output_is_input()
+    {
+        QTemporaryDir work;
+        const QString in = work.filePath(QStringLiteral("x.wav"));
+        test_media::Wav wav;
+        wav.samples = {1, 2, 3, 4};
+        QVERIFY(test_media::write_wav(in, wav, test_media::pcm16()));
+        const qint64 size = QFileInfo(in).size();
+        const auto r = cli({QStringLiteral("mirror-wav"), QStringLiteral("x.wav"), QStringLiteral("./x.wav")},
+                           work.path());
+        QCOMPARE(r.exit_code, 1);
+        QVERIFY2(text(r.err).contains(QStringLiteral("x.wav")), r.err.constData());
+        QCOMPARE(QFileInfo(in).size(), size);
+        QCOMPARE(test_media::read_wav(in)->samples, wav.samples);
+    }
+
+    // A disk error in the middle of the input is an error, not the end of the
+    // sound: no output, and the system's reason.
+    void wav_read_error()
+    {
+#ifndef ORVANE_FAIL_READ_LIB
+        QSKIP("needs the preloadable read-failure library (Linux)");
+#else
+        QTemporaryDir work;
+        const QString in = work.filePath(QStringLiteral("in.wav"));
+        const QString out = work.filePath(QStringLiteral("out.wav"));
+        test_media::Wav wav;
+        wav.samples.assign(44100 * 2 * 10, 1000);
+        QVERIFY(test_media::write_wav(in, wav, test_media::pcm16()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ORVANE_FAIL_READ_LIB));
+        env.insert(QStringLiteral("ORVANE_FAIL_READ_PATH"), in);
+        env.insert(QStringLiteral("ORVANE_FAIL_READ_AFTER"), QStringLiteral("400000"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(CLI, {QStringLiteral("mirror-wav"), in, out});
+        QVERIFY(run.waitForFinished(60000));
+        const QString err = text(run.readAllStandardError());
+        QCOMPARE(run.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("读取 WAV 文件失败")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Input/output error")), qPrintable(err));
+        QCOMPARE(test_media::entries(work.path()), QStringList{QStringLiteral("in.wav")});
+#endif
+    }
+
+    // Ctrl+C in the middle of a transform: status 130, and neither the output
+    // nor a half-written temporary file is left.
+    void wav_interrupted()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("sends SIGINT");
+#else
+        QTemporaryDir work;
+        const QString in = work.filePath(QStringLiteral("long.wav"));
+        test_media::Wav wav;
+        wav.samples.assign(44100 * 2 * 300, 1000);
+        QVERIFY(test_media::write_wav(in, wav, test_media::pcm16()));
+        const QString out = work.filePath(QStringLiteral("out.wav"));
+        QProcess run;
+        run.start(CLI, {QStringLiteral("mirror-wav"), in, out});
+        QVERIFY(run.waitForStarted());
+        // the output grows under a temporary name first; interrupt as soon as it shows
+        while (test_media::entries(work.path()).size() < 2 && run.state() == QProcess::Running)
+            QThread::usleep(200);
+        QVERIFY2(run.state() == QProcess::Running, "finished before it could be interrupted");
+        ::kill(static_cast<pid_t>(run.processId()), SIGINT);
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitCode(), 130);
+        QCOMPARE(test_media::entries(work.path()), QStringList{QStringLiteral("long.wav")});
+#endif
+    }
+
+    // A run killed outright leaves its job folder, its reserved output and its
+    // temporary output; the next start of the tool removes them.
+    void killed_run_cleaned_up_at_next_start()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("kills the tool; a shell script stands in for ffmpeg");
+#else
+        QTemporaryDir work;
+        const QDir dir(work.path());
+        for (const char* sub : {"tmp", "out", "bin"})
+            QVERIFY(dir.mkdir(QString::fromLatin1(sub)));
+        const QString tmp = dir.filePath(QStringLiteral("tmp"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const QString pid_file = dir.filePath(QStringLiteral("ffmpeg.pid"));
+        // an ffmpeg that answers the start-up probe, then hangs in the job
+        const QString standin = dir.filePath(QStringLiteral("bin/ffmpeg"));
+        {
+            QFile f(standin);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n[ \"$1\" = -version ] && exit 0\necho $$ > \"$STANDIN_PID\"\nexec sleep 600\n");
+        }
+        QVERIFY(QFile::setPermissions(standin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("bin")) + QStringLiteral(":/usr/bin:/bin"));
+        env.insert(QStringLiteral("STANDIN_PID"), pid_file);
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setWorkingDirectory(work.path());
+        run.start(CLI, {QStringLiteral("process"), QStringLiteral("-o"), out, clip_});
+        QVERIFY(run.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pid_file).size() > 0, 30000);
+        ::kill(static_cast<pid_t>(run.processId()), SIGKILL);
+        QVERIFY(run.waitForFinished(30000));
+        QFile pid(pid_file);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        ::kill(static_cast<pid_t>(pid.readAll().trimmed().toInt()), SIGKILL);  // the orphaned stand-in
+        // the reserved "a_已处理.mp4" (empty) and the temporary output; the job's folder
+        QCOMPARE(test_media::entries(out).size(), 2);
+        QVERIFY(test_media::entries(out).contains(QStringLiteral("a_已处理.mp4")));
+        QCOMPARE(test_media::entries(tmp).size(), 1);
+
+        QProcess next;
+        next.setProcessEnvironment(env);
+        next.start(CLI, {QStringLiteral("--help")});
+        QVERIFY(next.waitForFinished(30000));
+        QCOMPARE(next.exitCode(), 0);
+        QCOMPARE(test_media::entries(tmp), QStringList());
+        QCOMPARE(test_media::entries(out), QStringList());
+#endif
     }
 
     // One good clip and two that fail: the good one is written beside its

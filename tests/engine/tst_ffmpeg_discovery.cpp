@@ -1,5 +1,6 @@
 // Where the engine finds ffmpeg, and what it starts it with.
 
+#include "pending_output.h"
 #include "test_media.h"
 #include "video_processor.h"
 
@@ -143,22 +144,32 @@ private slots:
             all.removeLast();
             return all;
         }();
-        QCOMPARE(runs.size(), 2);
-        const QString temp_wav = runs[0].value(10);
-        const QString processed_wav = runs[1].value(3);
+        QCOMPARE(runs.size(), 3);
+        // the source's length, for the room the job needs
+        QCOMPARE(runs[0], (QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-i"), clip}));
+        const QString temp_wav = runs[1].value(12);
+        const QString processed_wav = runs[2].value(3);
         QCOMPARE(QFileInfo(temp_wav).fileName(), QStringLiteral("temp.wav"));
         QCOMPARE(QFileInfo(processed_wav).fileName(), QStringLiteral("processed.wav"));
         QCOMPARE(QFileInfo(temp_wav).absolutePath(), QFileInfo(processed_wav).absolutePath());
         QVERIFY(!QFileInfo::exists(QFileInfo(temp_wav).absolutePath()));  // the job's folder is gone
-        QCOMPARE(runs[0], (QStringList{QStringLiteral("-i"), clip, QStringLiteral("-vn"), QStringLiteral("-acodec"),
+        QCOMPARE(runs[1], (QStringList{QStringLiteral("-i"), clip, QStringLiteral("-vn"), QStringLiteral("-acodec"),
                                        QStringLiteral("pcm_s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                                       QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-y"), temp_wav}));
-        QCOMPARE(runs[1],
+                                       QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-rf64"),
+                                       QStringLiteral("auto"), QStringLiteral("-y"), temp_wav}));
+        // the merge writes beside the output under a temporary name, renamed into place
+        const QFileInfo merged(runs[2].value(15));
+        QCOMPARE(merged.absolutePath(), work.path());
+        QVERIFY2(merged.fileName().startsWith(PENDING_OUTPUT_PREFIX) && merged.suffix() == QStringLiteral("mp4"),
+                 qPrintable(merged.fileName()));
+        QVERIFY(!merged.exists());
+        QCOMPARE(runs[2],
                  (QStringList{QStringLiteral("-i"), clip, QStringLiteral("-i"), processed_wav, QStringLiteral("-c:v"),
                               QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                               QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-map"),
                               QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("1:a:0"),
-                              QStringLiteral("-y"), work.filePath(QStringLiteral("out.mp4"))}));
+                              QStringLiteral("-y"), merged.absoluteFilePath()}));
+        QVERIFY(QFileInfo(work.filePath(QStringLiteral("out.mp4"))).size() > 0);
     }
 };
 

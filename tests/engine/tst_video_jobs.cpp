@@ -1,7 +1,10 @@
 // Jobs with the real ffmpeg on clips made at test time.
 
 #include "child_processes.h"
+#include "disk_space.h"
 #include "job_error.h"
+#include "media_duration.h"
+#include "pending_output.h"
 #include "test_media.h"
 #include "video_processor.h"
 
@@ -19,6 +22,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -27,6 +31,7 @@ using Reports = QList<QPair<int, QString>>;
 
 const QString ANALYSE = QStringLiteral("正在分析视频...");
 const QString MERGE = QStringLiteral("正在合成视频...");
+
 
 Reports reports_of(bool process)
 {
@@ -287,6 +292,155 @@ private slots:
         }
         QCOMPARE(last, 30);
         QVERIFY(!QFile::exists(out));
+    }
+
+    // The output named by another path to the source: refused before any
+    // work, and the source keeps every byte.
+    void output_is_source_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("same text") << QStringLiteral("src.mp4");
+        QTest::newRow("dot slash") << QStringLiteral("./src.mp4");
+#ifdef Q_OS_LINUX
+        QTest::newRow("hard link") << QStringLiteral("link.mp4");
+#endif
+    }
+
+    void output_is_source()
+    {
+        QFETCH(QString, spelling);
+        QTemporaryDir work;
+        const QDir dir(work.path());
+        const QString src = dir.filePath(QStringLiteral("src.mp4"));
+        QVERIFY(QFile::copy(clip_, src));
+#ifdef Q_OS_LINUX
+        QCOMPARE(::link(QFile::encodeName(src).constData(),
+                        QFile::encodeName(dir.filePath(QStringLiteral("link.mp4"))).constData()),
+                 0);
+#endif
+        const VideoProcessor vp;
+        for (const bool process : {true, false}) {
+            const Outcome o = run_job(vp, process, src, dir.filePath(spelling));
+            QVERIFY(o.error);
+            QVERIFY2(o.error->text().contains(QStringLiteral("就是源文件")), qPrintable(o.error->text()));
+            QCOMPARE(o.reports, Reports());
+            QCOMPARE(test_media::probe_streams(src).size(), 2);
+            QCOMPARE(QFileInfo(src).size(), QFileInfo(clip_).size());
+        }
+    }
+
+    // The source replaced between the extraction and the merge would join
+    // the new picture to the old sound: the job fails instead.
+    void source_replaced_before_merge()
+    {
+        const QString src = scratch_.filePath(QStringLiteral("replaced.mp4"));
+        QVERIFY(QFile::copy(clip_, src));
+        const QString out = out_path();
+        const VideoProcessor vp;
+        std::optional<JobError> error;
+        try {
+            vp.process_video(src, out, [&](int percent, const QString&) {
+                if (percent == 30) {
+                    QFile::remove(src);
+                    QFile::copy(mono_, src);
+                }
+            });
+        } catch (const JobError& e) {
+            error = e;
+        }
+        QVERIFY(error);
+        QVERIFY2(error->text().contains(QStringLiteral("被修改或替换")), qPrintable(error->text()));
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(test_media::entries(scratch_.path()).filter(PENDING_OUTPUT_PREFIX), QStringList());
+    }
+
+    // A track shorter than its header says (a disk error, a file cut) ends the
+    // job with an error that names it, not with a video whose sound stops early.
+    void short_track_fails_the_job()
+    {
+        const QString out = out_path();
+        const VideoProcessor vp;
+        Reports reports;
+        std::optional<JobError> error;
+        try {
+            vp.process_video(clip_, out, [&](int percent, const QString& text) {
+                reports.append({percent, text});
+                if (percent != 30)
+                    return;
+                const QStringList jobs = test_media::entries(temp_root_);
+                QCOMPARE(jobs.size(), 1);
+                const QString wav = QDir(temp_root_).filePath(jobs[0] + QStringLiteral("/temp.wav"));
+                QVERIFY(QFile::resize(wav, QFileInfo(wav).size() / 2));
+            });
+        } catch (const JobError& e) {
+            error = e;
+        }
+        QVERIFY(error);
+        QVERIFY2(error->text().contains(QStringLiteral("文件不完整")), qPrintable(error->text()));
+        QVERIFY2(error->text().contains(QStringLiteral("temp.wav")), qPrintable(error->text()));
+        QCOMPARE(reports, reports_of(true).mid(0, 2));
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // The extraction reserves room for an RF64 header (ffmpeg's JUNK chunk),
+    // so a track past 4 GiB keeps its length; a short one stays a plain RIFF.
+    void extraction_can_grow_past_4_gib()
+    {
+        const QString wav = scratch_.filePath(QStringLiteral("extracted.wav"));
+        const VideoProcessor vp;
+        vp._extract_audio(clip_, wav);
+        QFile f(wav);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(16);
+        QCOMPARE(head.left(4), QByteArray("RIFF"));
+        QCOMPARE(head.mid(12, 4), QByteArray("JUNK"));
+    }
+
+    void temp_folder_unusable()
+    {
+        const QString not_a_folder = scratch_.filePath(QStringLiteral("tmp-file"));
+        {
+            QFile f(not_a_folder);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        qputenv("TMPDIR", QFile::encodeName(not_a_folder));
+        const VideoProcessor vp;
+        const Outcome o = run_job(vp, true, clip_, out_path());
+        qputenv("TMPDIR", QFile::encodeName(temp_root_));
+        QVERIFY(o.error);
+        QVERIFY2(o.error->text().contains(QDir::toNativeSeparators(not_a_folder)), qPrintable(o.error->text()));
+        QCOMPARE(o.reports, Reports());
+    }
+
+    // The source's length as ffmpeg reads it, which sizes the room a job needs.
+    void duration_from_log()
+    {
+        const auto r = test_media::run(test_media::ffmpeg(), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), clip_});
+        const auto seconds = duration_from_ffmpeg_log(r.err);
+        QVERIFY(seconds);
+        QVERIFY2(std::abs(*seconds - 1.0) < 0.1, qPrintable(QString::number(*seconds)));
+        QCOMPARE(duration_from_ffmpeg_log("  Duration: N/A, bitrate: N/A"), std::optional<double>());
+        QCOMPARE(duration_from_ffmpeg_log("  Duration: 06:57:03.50, start"), std::optional<double>(25023.5));
+    }
+
+    // Needs on one disk add up; the refusal names the folder.
+    void room_checked_before_work()
+    {
+        const std::int64_t free = disk_space::available(temp_root_);
+        QVERIFY(free > 0);
+        disk_space::require({{temp_root_, 1024}, {scratch_.path(), 1024}});
+        for (const QList<disk_space::Need>& needs :
+             {QList<disk_space::Need>{{temp_root_, free + (std::int64_t{1} << 30)}},
+              QList<disk_space::Need>{{temp_root_, free / 2 + (std::int64_t{1} << 29)},
+                                      {scratch_.path(), free / 2 + (std::int64_t{1} << 29)}}}) {
+            try {
+                disk_space::require(needs);
+                QFAIL("no error");
+            } catch (const JobError& e) {
+                QVERIFY2(e.text().startsWith(QStringLiteral("磁盘空间不足")), qPrintable(e.text()));
+                QVERIFY2(e.text().contains(QDir::toNativeSeparators(temp_root_)), qPrintable(e.text()));
+            }
+        }
     }
 
     void cancel_before_start()
