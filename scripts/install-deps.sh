@@ -9,8 +9,8 @@ packages=(
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6network6 libsndfile1-dev libqrencode-dev libswscale-dev libavutil-dev
   libgl-dev
-  # run time: ffmpeg, fonts with Chinese and emoji
-  ffmpeg fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n
+  # run time: ffmpeg, fonts with Chinese and emoji, monochrome symbols for the marks
+  ffmpeg fonts-noto-cjk fonts-noto-color-emoji fonts-symbola qt6-translations-l10n
   # the local sign-in service stand-in and its certificates
   python3 openssl libssl3 ca-certificates
   # tests and screenshots: a real QR reader, a virtual display

@@ -59,9 +59,26 @@ QString notebook_style_sheet()
                "QTabWidget::pane { background: %1; border: none; padding: 0px; margin: 0px; }"
                "QTabBar { background: %1; }"
                "QTabBar::tab { background: %2; color: %3; padding: 9px 18px; border: none;"
-               " font-family: 'Microsoft YaHei UI', 'Noto Sans CJK SC', 'Noto Color Emoji'; font-size: 10pt; }"
+               " font-family: %7; font-size: 10pt; }"
                "QTabBar::tab:hover:!selected { background: %4; color: %5; }"
                "QTabBar::tab:selected { background: %1; color: %6; }")
         .arg(QLatin1StringView(C::BG1), QLatin1StringView(C::BG2), QLatin1StringView(C::TEXT1),
-             QLatin1StringView(C::BG3), QLatin1StringView(C::TEXT0), QLatin1StringView(C::BLUE));
+             QLatin1StringView(C::BG3), QLatin1StringView(C::TEXT0), QLatin1StringView(C::BLUE),
+             ui_font_families_css());
+}
+
+QString scrollbar_style_sheet()
+{
+    // Fusion's own handle is barely darker than its groove; a flat bar without arrows.
+    return QStringLiteral(
+               "QScrollBar { background: %1; border: none; margin: 0px; }"
+               "QScrollBar:vertical { width: 12px; }"
+               "QScrollBar:horizontal { height: 12px; }"
+               "QScrollBar::handle { background: %2; border-radius: 4px; margin: 2px; }"
+               "QScrollBar::handle:vertical { min-height: 28px; }"
+               "QScrollBar::handle:horizontal { min-width: 28px; }"
+               "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %3; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(QLatin1StringView(C::BG2), QLatin1StringView(C::LINE2), QLatin1StringView(C::TEXT2));
 }

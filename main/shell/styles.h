@@ -14,3 +14,6 @@ void apply_green_progress_style(QProgressBar& bar);
 
 // Style sheet of the workspace notebook and its tabs.
 QString notebook_style_sheet();
+
+// Style sheet of a scrollbar: a LINE2 handle on a BG2 groove, a step lighter under the pointer.
+QString scrollbar_style_sheet();

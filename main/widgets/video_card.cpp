@@ -87,7 +87,7 @@ void VideoCard::_build()
     fill_background(*thumb_frame, C::BG3);
     auto* thumb_fill = new QVBoxLayout(thumb_frame);
     thumb_fill->setContentsMargins(0, 0, 0, 0);
-    thumb_lbl = make_label(thumb_frame, QStringLiteral("🎬"), emoji_font(28), C::TEXT2, C::BG3);
+    thumb_lbl = make_label(thumb_frame, QStringLiteral("🎬"), mark_font(28), C::TEXT2, C::BG3);
     thumb_lbl->setAlignment(Qt::AlignCenter);
     thumb_fill->addWidget(thumb_lbl);
     auto* thumb_row = new QHBoxLayout;

@@ -89,7 +89,7 @@ QImage make_round(const QImage& image)
 
 void App::_load_avatar(QWidget* info_bar, const QString& url)
 {
-    QLabel* label = make_label(info_bar, QStringLiteral("👤"), emoji_font(18), C::TEXT1, C::BG2);
+    QLabel* label = make_label(info_bar, QStringLiteral("👤"), mark_font(18), C::TEXT1, C::BG2);
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(14, 0, 6, 0);
     static_cast<QBoxLayout*>(info_bar->layout())->addWidget(label);

@@ -1,6 +1,7 @@
 #include "card_canvas.h"
 
 #include "palette.h"
+#include "styles.h"
 #include "widget_colours.h"
 
 #include <QGridLayout>
@@ -26,6 +27,8 @@ CardCanvas::CardCanvas(QWidget* parent, QWidget* page) : QScrollArea(parent), pa
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fill_background(*this, C::BG1);
     fill_background(*viewport(), C::BG1);
+    verticalScrollBar()->setStyleSheet(scrollbar_style_sheet());
+    horizontalScrollBar()->setStyleSheet(scrollbar_style_sheet());
 
     auto* frame = new QWidget;
     fill_background(*frame, C::BG1);

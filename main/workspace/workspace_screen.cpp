@@ -31,7 +31,7 @@ QWidget* build_top_bar(App& app, QWidget* screen)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    QLabel* mark = make_label(bar, QStringLiteral("🎬"), emoji_font(20), C::BLUE);
+    QLabel* mark = make_label(bar, QStringLiteral("🎬"), mark_font(20), C::BLUE);
     mark->setContentsMargins(18, 10, 6, 10);
     row->addWidget(mark);
     QLabel* name = make_label(bar, config::APP_NAME, ui_font(12, true), C::TEXT0);
