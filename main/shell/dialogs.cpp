@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
-#include <QFileDialog>
+#include "file_dialog.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -28,6 +29,8 @@ bool show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, con
 
 }  // namespace
 
+QtDialogs::QtDialogs() { keep_qt_settings_off_disk(); }
+
 void QtDialogs::info(QWidget* parent, const QString& title, const QString& text)
 {
     show_box(parent, QMessageBox::Information, title, text, false);
@@ -50,10 +53,10 @@ bool QtDialogs::ask(QWidget* parent, const QString& title, const QString& text)
 
 QStringList QtDialogs::open_files(QWidget* parent, const QString& title, const QString& filters)
 {
-    return QFileDialog::getOpenFileNames(parent, title, QString(), filters);
+    return choose_files(parent, title, filters);
 }
 
 QString QtDialogs::pick_folder(QWidget* parent, const QString& title)
 {
-    return QFileDialog::getExistingDirectory(parent, title);
+    return choose_folder(parent, title);
 }

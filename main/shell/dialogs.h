@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt_chinese.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,12 +26,18 @@ public:
 };
 
 // Real modal dialogs with Chinese buttons; texts are always shown as plain text.
+// While one exists, Qt's dialogs speak Chinese and keep no state on disk.
 class QtDialogs final : public Dialogs {
 public:
+    QtDialogs();
+
     void info(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
     bool ask(QWidget* parent, const QString& title, const QString& text) override;
     QStringList open_files(QWidget* parent, const QString& title, const QString& filters) override;
     QString pick_folder(QWidget* parent, const QString& title) override;
+
+private:
+    QtChinese chinese_;
 };
