@@ -2,10 +2,13 @@
 
 #include "job_error.h"
 
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
 
 namespace wav_header {
@@ -17,6 +20,17 @@ constexpr std::uint16_t FORMAT_EXTENSIBLE = 0xFFFE;
 // A header with more chunks than this before its data is not a sound file.
 constexpr int MAX_CHUNKS = 4096;
 
+// Chunk heads and the small chunks read here are never longer than this.
+constexpr qsizetype MAX_READ = 64;
+
+// A few bytes of the header, read whole or not at all.
+struct Bytes {
+    std::array<char, MAX_READ> data{};
+    qsizetype size = 0;
+
+    QByteArrayView view(qsizetype at, qsizetype count) const { return QByteArrayView(data.data() + at, count); }
+};
+
 struct Reading {
     QIODevice& device;
     std::int64_t size;
@@ -24,20 +38,31 @@ struct Reading {
 
     [[noreturn]] void refuse(const QString& reason) const { throw JobError(refusal(path, reason)); }
 
-    QByteArray bytes_at(std::int64_t offset, std::int64_t count) const
+    Bytes bytes_at(std::int64_t offset, std::int64_t count) const
     {
-        if (offset < 0 || offset > size || count > size - offset || !device.seek(offset))
+        Bytes b;
+        if (count > MAX_READ || offset < 0 || offset > size || count > size - offset || !device.seek(offset) ||
+            device.read(b.data.data(), count) != count)
             refuse(QStringLiteral("文件头不完整"));
-        QByteArray data = device.read(count);
-        if (data.size() != count)
-            refuse(QStringLiteral("文件头不完整"));
-        return data;
+        b.size = static_cast<qsizetype>(count);
+        return b;
     }
 };
 
-std::uint16_t u16(const QByteArray& b, int at) { return qFromLittleEndian<std::uint16_t>(b.constData() + at); }
-std::uint32_t u32(const QByteArray& b, int at) { return qFromLittleEndian<std::uint32_t>(b.constData() + at); }
-std::uint64_t u64(const QByteArray& b, int at) { return qFromLittleEndian<std::uint64_t>(b.constData() + at); }
+// Little-endian fields; 0 where the bytes end first.
+template <typename T>
+T field(const Bytes& b, qsizetype at)
+{
+    T value{};
+    if (at >= 0 && at <= MAX_READ - static_cast<qsizetype>(sizeof(T)) &&
+        b.size - at >= static_cast<qsizetype>(sizeof(T)))
+        std::memcpy(&value, b.data.data() + at, sizeof(T));
+    return qFromLittleEndian(value);
+}
+
+std::uint16_t u16(const Bytes& b, qsizetype at) { return field<std::uint16_t>(b, at); }
+std::uint32_t u32(const Bytes& b, qsizetype at) { return field<std::uint32_t>(b, at); }
+std::uint64_t u64(const Bytes& b, qsizetype at) { return field<std::uint64_t>(b, at); }
 
 struct Format {
     std::uint16_t tag = 0;
@@ -47,9 +72,9 @@ struct Format {
     int bits = 0;
 };
 
-Format parse_format(const Reading& r, const QByteArray& chunk)
+Format parse_format(const Reading& r, const Bytes& chunk)
 {
-    if (chunk.size() < 16)
+    if (chunk.size < 16)
         r.refuse(QStringLiteral("格式块不完整"));
     Format f;
     f.tag = u16(chunk, 0);
@@ -58,7 +83,7 @@ Format parse_format(const Reading& r, const QByteArray& chunk)
     f.block_align = u16(chunk, 12);
     f.bits = u16(chunk, 14);
     if (f.tag == FORMAT_EXTENSIBLE) {
-        if (chunk.size() < 40)
+        if (chunk.size < 40)
             r.refuse(QStringLiteral("格式块不完整"));
         f.tag = u16(chunk, 24);  // the sub-format GUID begins with the plain format code
     }
@@ -93,11 +118,12 @@ Layout read(QIODevice& device, std::int64_t size, const QString& shown_path)
     const Reading r{device, size, shown_path};
     if (size < 12)
         r.refuse(size == 0 ? QStringLiteral("文件是空的") : QStringLiteral("不是 WAV 文件"));
-    const QByteArray head = r.bytes_at(0, 12);
-    const QByteArray riff = head.left(4);
-    if (riff == "RIFX" && head.mid(8, 4) == "WAVE")
+    const Bytes head = r.bytes_at(0, 12);
+    const QByteArrayView riff = head.view(0, 4);
+    const bool wave = head.view(8, 4) == "WAVE";
+    if (riff == "RIFX" && wave)
         r.refuse(QStringLiteral("不支持的 WAV 格式：大端字节序"));
-    if ((riff != "RIFF" && riff != "RF64") || head.mid(8, 4) != "WAVE")
+    if ((riff != "RIFF" && riff != "RF64") || !wave)
         r.refuse(QStringLiteral("不是 WAV 文件"));
 
     Layout layout;
@@ -114,17 +140,17 @@ Layout read(QIODevice& device, std::int64_t size, const QString& shown_path)
                 r.refuse(QStringLiteral("缺少格式块"));
             r.refuse(QStringLiteral("缺少数据块"));
         }
-        const QByteArray header = r.bytes_at(pos, 8);
-        const QByteArray id = header.left(4);
+        const Bytes header = r.bytes_at(pos, 8);
+        const QByteArrayView id = header.view(0, 4);
         std::uint64_t length = u32(header, 4);
         const std::int64_t body = pos + 8;
         if (id == "ds64" && layout.rf64 && chunks == 0) {
-            const QByteArray ds64 = r.bytes_at(body, std::min<std::int64_t>(static_cast<std::int64_t>(length), 28));
-            if (ds64.size() < 16)
+            const Bytes ds64 = r.bytes_at(body, std::min<std::int64_t>(static_cast<std::int64_t>(length), 28));
+            if (ds64.size < 16)
                 r.refuse(QStringLiteral("RF64 长度块不完整"));
             ds64_data = u64(ds64, 8);
         } else if (id == "fmt ") {
-            format = parse_format(r, r.bytes_at(body, std::min<std::int64_t>(static_cast<std::int64_t>(length), 64)));
+            format = parse_format(r, r.bytes_at(body, std::min<std::int64_t>(static_cast<std::int64_t>(length), MAX_READ)));
             check_format(r, *format);
         } else if (id == "data") {
             data_offset = body;
