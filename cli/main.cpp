@@ -1,6 +1,6 @@
 // orvane-cli: the media engine without the window, for scripts and checks.
 
-#include "cancel_token.h"
+#include "interrupt.h"
 #include "job_error.h"
 #include "output_name.h"
 #include "temp_folders.h"
@@ -15,14 +15,12 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
 
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_INTERRUPTED = 130;
 
 const char USAGE[] =
     "Usage:\n"
@@ -41,12 +39,10 @@ const char USAGE[] =
     "in DIR, or beside each source. Progress goes to standard error, and each\n"
     "finished output path to standard output. The exit status is 0 only when\n"
     "every file succeeded.\n"
-    "ffmpeg is taken from ./ffmpeg.exe, ./ffmpeg/ffmpeg.exe or the search path.\n";
-
-// Set by Ctrl+C or SIGTERM; a running job kills its ffmpeg and cleans up.
-CancelToken interrupt;
-
-extern "C" void on_signal(int) { interrupt.cancel(); }
+    "ffmpeg is taken from ffmpeg.exe or ffmpeg/ffmpeg.exe in the program's own\n"
+    "folder (on Windows also in the working folder), else from the search path.\n"
+    "Ctrl+C cancels the running file and ends with status 130 (SIGTERM: 143);\n"
+    "a second Ctrl+C ends at once.\n";
 
 struct Options {
     QString out_dir;
@@ -89,12 +85,12 @@ int run_wav(bool forward, const QStringList& args, const Options& options)
         return usage_error(QStringLiteral("%1 takes no -o: OUT.wav names the output").arg(command));
     try {
         if (forward)
-            VideoProcessor::_process_audio(args[0], args[1], &interrupt);
+            VideoProcessor::_process_audio(args[0], args[1], interrupt::token());
         else
-            VideoProcessor::_restore_audio(args[0], args[1], &interrupt);
+            VideoProcessor::_restore_audio(args[0], args[1], interrupt::token());
     } catch (const JobError& e) {
         print_failure(QStringLiteral("orvane-cli"), e, options);
-        return e.cancelled() ? EXIT_INTERRUPTED : EXIT_FAILED;
+        return e.cancelled() ? interrupt::exit_status() : EXIT_FAILED;
     }
     print(stdout, shown(args[1]));
     return 0;
@@ -106,6 +102,11 @@ int run_videos(bool process, const QStringList& files, const Options& options)
         return usage_error(QStringLiteral("no video files given"));
 
     const VideoProcessor processor;
+    // Ctrl+C during the probe stops it: that is a cancellation, not a missing ffmpeg.
+    if (processor.probe_signal() != 0 || interrupt::received() != 0) {
+        print(stderr, QStringLiteral("orvane-cli: 已取消"));
+        return interrupt::exit_status();
+    }
     if (!processor.check_ffmpeg()) {
         print(stderr, QStringLiteral("orvane-cli: ") + VideoProcessor::missing_ffmpeg_message());
         return EXIT_FAILED;
@@ -114,8 +115,8 @@ int run_videos(bool process, const QStringList& files, const Options& options)
     int failed = 0;
     for (const QString& file : files) {
         const QString name = shown(file);
-        if (interrupt.cancelled())
-            return EXIT_INTERRUPTED;
+        if (interrupt::received() != 0)
+            return interrupt::exit_status();
         if (!QFileInfo(file).isFile()) {
             print(stderr, QStringLiteral("%1: no such file").arg(name));
             ++failed;
@@ -129,16 +130,16 @@ int run_videos(bool process, const QStringList& files, const Options& options)
                 print(stderr, QStringLiteral("%1: %2% %3").arg(name).arg(percent).arg(text));
             };
             if (process)
-                processor.process_video(file, output, progress, &interrupt);
+                processor.process_video(file, output, progress, interrupt::token());
             else
-                processor.restore_video(file, output, progress, &interrupt);
+                processor.restore_video(file, output, progress, interrupt::token());
             print(stdout, shown(output));
         } catch (const JobError& e) {
             if (!output.isEmpty())
                 QFile::remove(output);
             print_failure(name, e, options);
             if (e.cancelled())
-                return EXIT_INTERRUPTED;
+                return interrupt::exit_status();
             ++failed;
         }
     }
@@ -149,9 +150,8 @@ int run_videos(bool process, const QStringList& files, const Options& options)
 
 int main(int argc, char* argv[])
 {
+    interrupt::install();
     QCoreApplication app(argc, argv);
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
     temp_folders::remove_abandoned();  // left by runs that were killed
 
     QCommandLineParser parser;

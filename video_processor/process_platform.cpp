@@ -5,11 +5,20 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 
-void hide_console_window(QProcess& process)
+void prepare_child(QProcess& process)
 {
     process.setCreateProcessArgumentsModifier(
         [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NO_WINDOW; });
 }
 #else
-void hide_console_window(QProcess&) {}
+#include <signal.h>
+
+void prepare_child(QProcess& process)
+{
+    process.setChildProcessModifier([] {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+    });
+}
 #endif

@@ -26,7 +26,7 @@ ToolRun run_tool(const QString& program, const QStringList& arguments, const Can
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
-    hide_console_window(process);
+    prepare_child(process);
     process.start();
     if (!process.waitForStarted(-1))
         throw JobError(process.errorString());

@@ -2,6 +2,8 @@
 
 #include "disk_space.h"
 #include "file_identity.h"
+#include "ffmpeg_log.h"
+#include "ffmpeg_lookup.h"
 #include "job_cancel.h"
 #include "media_duration.h"
 #include "mirror_transform.h"
@@ -9,15 +11,13 @@
 #include "temp_folders.h"
 #include "tool_run.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
+
+#include <csignal>
 
 namespace {
-
-const QString FFMPEG_EXE = QStringLiteral("ffmpeg.exe");
-const QString FFMPEG_IN_FOLDER = QStringLiteral("ffmpeg/ffmpeg.exe");
-const QString FFMPEG_ON_PATH = QStringLiteral("ffmpeg");
 
 const QString MISSING_FFMPEG = QStringLiteral("未找到 ffmpeg，请确保 ffmpeg.exe 在程序目录下");
 const QString EXTRACT_FAILED = QStringLiteral("分析视频失败: ");
@@ -42,55 +42,54 @@ struct VideoProcessor::JobKind {
     void (*transform)(const QString&, const QString&, const CancelToken*);
 };
 
-VideoProcessor::VideoProcessor() : VideoProcessor(QDir::currentPath()) {}
+VideoProcessor::VideoProcessor() : VideoProcessor(QCoreApplication::applicationDirPath(), QDir::currentPath()) {}
 
-VideoProcessor::VideoProcessor(const QString& working_dir) : working_dir_(QDir(working_dir).absolutePath())
+VideoProcessor::VideoProcessor(const QString& program_dir, const QString& working_dir)
+    : program_dir_(program_dir.isEmpty() ? QString() : QDir(program_dir).absolutePath()),
+      working_dir_(working_dir.isEmpty() ? QString() : QDir(working_dir).absolutePath())
 {
-    ffmpeg_path = _find_ffmpeg(working_dir_);
+    ffmpeg_path = _find_ffmpeg();
 }
 
 bool VideoProcessor::check_ffmpeg() const { return ffmpeg_path.has_value(); }
 
 QString VideoProcessor::missing_ffmpeg_message() { return MISSING_FFMPEG; }
 
-QString VideoProcessor::ffmpeg_program() const
-{
-    if (!ffmpeg_path)
-        return {};
-    if (*ffmpeg_path == FFMPEG_ON_PATH) {
-        const QString found = QStandardPaths::findExecutable(FFMPEG_ON_PATH);
-        return found.isEmpty() ? FFMPEG_ON_PATH : found;
-    }
-    return QDir(working_dir_).absoluteFilePath(*ffmpeg_path);
-}
+QString VideoProcessor::ffmpeg_program() const { return program_; }
 
-std::optional<QString> VideoProcessor::_find_ffmpeg(const QString& working_dir) const
+std::optional<QString> VideoProcessor::_find_ffmpeg()
 {
-    const QDir dir(working_dir);
-    if (QFileInfo::exists(dir.filePath(FFMPEG_EXE)))
-        return FFMPEG_EXE;
-    if (QFileInfo::exists(dir.filePath(FFMPEG_IN_FOLDER)))
-        return FFMPEG_IN_FOLDER;
-    const QString program = QStandardPaths::findExecutable(FFMPEG_ON_PATH);
-    if (program.isEmpty())
+    const FfmpegLookup found = locate_ffmpeg(program_dir_, working_dir_);
+    program_ = found.program;
+    probe_signal_ = found.probe_signal;
+    if (found.command.isEmpty())
         return std::nullopt;
-    try {
-        if (run_tool(program, {QStringLiteral("-version")}).succeeded())
-            return FFMPEG_ON_PATH;
-    } catch (const JobError&) {
-        // could not start: not available
-    }
-    return std::nullopt;
+    return found.command;
 }
 
-void VideoProcessor::_run_ffmpeg(const QString& failure_prefix, const QStringList& arguments,
-                                 const CancelToken* cancel) const
+void VideoProcessor::_run_ffmpeg(const QString& failure_prefix, const QStringList& arguments, const QString& input,
+                                 const QString& job_folder, const CancelToken* cancel) const
 {
     if (!ffmpeg_path)
         throw JobError(MISSING_FFMPEG);
-    const ToolRun run = run_tool(ffmpeg_program(), arguments, cancel);
-    if (!run.succeeded())
-        throw JobError(failure_prefix + QString::fromUtf8(run.standard_error));
+    const ToolRun run = run_tool(program_, QStringList{QStringLiteral("-hide_banner")} + arguments, cancel);
+    if (run.succeeded())
+        return;
+    // Ctrl+C reaches ffmpeg too: whichever of us saw it first, it is a cancellation.
+    throw_if_cancelled(cancel);
+    const int stopped_by = run.normal_exit ? ffmpeg_log::received_signal(run.standard_error, run.exit_code)
+                                           : run.exit_code;
+    if (stopped_by == SIGINT || stopped_by == SIGTERM)
+        throw_cancelled();
+
+    ffmpeg_log::Context context;
+    context.input = input;
+    context.renamings.append({job_folder + QLatin1Char('/'), QString()});
+    QString why = ffmpeg_log::summary(run.standard_error, context);
+    if (why.isEmpty())
+        why = run.normal_exit ? QStringLiteral("ffmpeg 退出码 %1").arg(run.exit_code)
+                              : QStringLiteral("ffmpeg 异常终止（信号 %1）").arg(run.exit_code);
+    throw JobError(failure_prefix + why, false, ffmpeg_log::details(run.standard_error));
 }
 
 void VideoProcessor::_extract_audio(const QString& video_path, const QString& audio_path,
@@ -101,7 +100,7 @@ void VideoProcessor::_extract_audio(const QString& video_path, const QString& au
                  QStringLiteral("pcm_s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
                  QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-rf64"), QStringLiteral("auto"),
                  QStringLiteral("-y"), absolute(audio_path)},
-                cancel);
+                absolute(video_path), QFileInfo(audio_path).absolutePath(), cancel);
 }
 
 void VideoProcessor::_merge_audio_video(const QString& video_path, const QString& audio_path,
@@ -112,7 +111,7 @@ void VideoProcessor::_merge_audio_video(const QString& video_path, const QString
                  QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                  QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-map"), QStringLiteral("0:v:0"),
                  QStringLiteral("-map"), QStringLiteral("1:a:0"), QStringLiteral("-y"), absolute(output_path)},
-                cancel);
+                absolute(video_path), QFileInfo(audio_path).absolutePath(), cancel);
 }
 
 void VideoProcessor::_process_audio(const QString& input_path, const QString& output_path,
@@ -205,7 +204,14 @@ bool VideoProcessor::_run_job(const JobKind& kind, const QString& input_path, co
                                               .arg(QDir::toNativeSeparators(input_path)));
     };
     unchanged();
-    _merge_audio_video(input_path, result_wav, output.path(), cancel);
+    try {
+        _merge_audio_video(input_path, result_wav, output.path(), cancel);
+    } catch (const JobError& e) {
+        // The message speaks of the output by the name the user will look for.
+        QString text = e.text();
+        text.replace(QFileInfo(output.path()).absoluteFilePath(), QFileInfo(output_path).absoluteFilePath());
+        throw JobError(text, e.cancelled(), e.details());
+    }
     unchanged();
     try {
         output.commit(false);

@@ -20,10 +20,12 @@ public:
     static constexpr double AUDIO_LEFT_LIFT = 0.18;
     static constexpr double AUDIO_OUT_GAIN = 0.5;
 
-    // Locates ffmpeg relative to the process's working directory.
+    // Locates ffmpeg in the program's folder (and on Windows the working
+    // folder), then on the search path; see ffmpeg_lookup.h.
     VideoProcessor();
-    // Locates ffmpeg relative to `working_dir` (tests use a temporary folder).
-    explicit VideoProcessor(const QString& working_dir);
+    // Locates ffmpeg with `program_dir` as the program's folder and
+    // `working_dir` as the working one (tests use temporary folders).
+    explicit VideoProcessor(const QString& program_dir, const QString& working_dir = {});
 
     // "ffmpeg.exe", "ffmpeg/ffmpeg.exe" or "ffmpeg" as found; empty when not found.
     std::optional<QString> ffmpeg_path;
@@ -31,10 +33,12 @@ public:
     bool check_ffmpeg() const;
     // The error a job raises when ffmpeg was not located.
     static QString missing_ffmpeg_message();
-    // The file to start for ffmpeg_path: an absolute path (empty when not found).
-    // QProcess looks a bare name up on the search path, never in the working
-    // directory, so the located file is always started by its absolute path.
+    // The file to start for ffmpeg_path: an absolute path, settled by the
+    // look-up (empty when not found). Thumbnails start the same file.
     QString ffmpeg_program() const;
+    // The signal (Ctrl+C, SIGTERM) that stopped the search path's probe, or 0:
+    // ffmpeg was not found because the start-up was interrupted.
+    int probe_signal() const { return probe_signal_; }
 
     bool process_video(const QString& input_path, const QString& output_path,
                        const ProgressCallback& progress_callback = {},
@@ -44,7 +48,7 @@ public:
                        const CancelToken* cancel = nullptr) const;
 
     // Internal steps, public for tests and the command-line tool.
-    std::optional<QString> _find_ffmpeg(const QString& working_dir) const;
+    std::optional<QString> _find_ffmpeg();
     void _extract_audio(const QString& video_path, const QString& audio_path,
                         const CancelToken* cancel = nullptr) const;
     void _merge_audio_video(const QString& video_path, const QString& audio_path,
@@ -63,9 +67,14 @@ private:
     // Fails at once when the job's folders lack the room its files will take.
     void _check_room(const QString& input_path, const QString& job_folder, const QString& output_path,
                      const CancelToken* cancel) const;
-    // One ffmpeg run; a failed one raises `failure_prefix` + its standard-error text.
-    void _run_ffmpeg(const QString& failure_prefix, const QStringList& arguments,
-                     const CancelToken* cancel) const;
+    // One ffmpeg run of `arguments` on the source `input` with the job's
+    // files in `job_folder`; a failed one raises `failure_prefix` + why it
+    // failed, with ffmpeg's whole output as the error's details.
+    void _run_ffmpeg(const QString& failure_prefix, const QStringList& arguments, const QString& input,
+                     const QString& job_folder, const CancelToken* cancel) const;
 
+    QString program_dir_;
     QString working_dir_;
+    QString program_;
+    int probe_signal_ = 0;
 };

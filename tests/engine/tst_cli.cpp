@@ -5,12 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #ifdef Q_OS_LINUX
 #include <signal.h>
+#endif
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -23,6 +30,38 @@ test_media::Run cli(const QStringList& args, const QString& working_dir = {})
 }
 
 QString text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+
+using test_media::write_script;
+
+QByteArray quoted(const QString& path) { return test_media::shell_quoted(path); }
+
+#ifdef Q_OS_UNIX
+// The tool started as a terminal starts a job: in a process group of its own,
+// so that a signal to the group reaches it and its children alike.
+void start_in_own_group(QProcess& p, const QString& program, const QStringList& args)
+{
+    p.setChildProcessModifier([] { setpgid(0, 0); });
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program, args);
+}
+
+// The tool has its signal watcher in place: its main thread blocks
+// SIGINT and SIGTERM.
+bool watching_signals(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigBlk:")) {
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+            const qulonglong wanted = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
+            return (mask & wanted) == wanted;
+        }
+    }
+    return false;
+}
+#endif
 
 }  // namespace
 
@@ -365,6 +404,187 @@ private slots:
         const QString printed = escaped.isEmpty() ? work.filePath(name)
                                                   : QStringLiteral("$'%1/%2'").arg(work.path(), escaped);
         QCOMPARE(text(r.out), printed + QLatin1Char('\n'));
+    }
+
+    // ffmpeg beside the program runs ahead of the search path's; one in the
+    // working folder (executable or not) is never run on this system.
+    void where_ffmpeg_is_taken_from_data()
+    {
+        QTest::addColumn<bool>("beside_program");
+        QTest::addColumn<bool>("stand_in_runs");
+        QTest::newRow("ffmpeg.exe in the program's folder") << true << true;
+#ifndef Q_OS_WIN
+        QTest::newRow("ffmpeg.exe in the working folder") << false << false;
+#endif
+    }
+
+    void where_ffmpeg_is_taken_from()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("uses shell scripts as stand-ins for ffmpeg");
+#endif
+        QFETCH(bool, beside_program);
+        QFETCH(bool, stand_in_runs);
+        QTemporaryDir work;
+        const QString marker = work.filePath(QStringLiteral("stand-in ran"));
+        const QString real = test_media::ffmpeg();
+        const QString folder = work.filePath(beside_program ? QStringLiteral("prog") : QStringLiteral("cwd"));
+        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("prog"))));
+        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("cwd"))));
+        const QString program = work.filePath(QStringLiteral("prog/orvane-cli"));
+        QVERIFY(QFile::copy(CLI, program));
+        QVERIFY(write_script(QDir(folder).filePath(QStringLiteral("ffmpeg.exe")),
+                             "touch " + quoted(marker) + "\n" +
+                                 (beside_program ? "exec " + quoted(real) + " \"$@\"\n" : QByteArray("exit 1\n"))));
+        if (!beside_program) {  // nor a non-executable one
+            QVERIFY(write_script(QDir(folder).filePath(QStringLiteral("ffmpeg/ffmpeg.exe")), "exit 1\n"));
+            QVERIFY(QFile::setPermissions(QDir(folder).filePath(QStringLiteral("ffmpeg/ffmpeg.exe")),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        QTemporaryDir out;
+        const auto r = test_media::run(program, {QStringLiteral("restore"), clip_, QStringLiteral("-o"), out.path()},
+                                       work.filePath(QStringLiteral("cwd")));
+        QVERIFY2(r.exit_code == 0, r.err.constData());
+        QCOMPARE(QFileInfo::exists(marker), stand_in_runs);
+        QCOMPARE(test_media::entries(out.path()), QStringList{QStringLiteral("a_已还原.mp4")});
+    }
+
+    // A failed run shows why in a few lines; --verbose adds ffmpeg's whole output.
+    void verbose_failure_data()
+    {
+        QTest::addColumn<bool>("verbose");
+        QTest::newRow("plain") << false;
+        QTest::newRow("--verbose") << true;
+    }
+
+    void verbose_failure()
+    {
+        QFETCH(bool, verbose);
+        QTemporaryDir work;
+        const QString silent = work.filePath(QStringLiteral("silent.mp4"));
+        test_media::ClipOptions no_sound;
+        no_sound.audio = false;
+        QCOMPARE(test_media::make_clip(silent, no_sound), QString());
+        QStringList args{QStringLiteral("process"), silent};
+        if (verbose)
+            args.append(QStringLiteral("--verbose"));
+        const auto r = cli(args);
+        QCOMPARE(r.exit_code, 1);
+        const QString err = text(r.err);
+        QVERIFY2(err.contains(QStringLiteral("silent.mp4: 分析视频失败: 源视频没有音频流\n"
+                                             "  Output file #0 does not contain any stream\n")),
+                 r.err.constData());
+        QCOMPARE(err.contains(QStringLiteral("Input #0, mov,mp4")), verbose);
+        QVERIFY(!err.contains(QStringLiteral("configuration:")));  // no banner even then
+    }
+
+    // Ctrl+C or SIGTERM sent to the whole process group, as a terminal does,
+    // while ffmpeg runs: the run is cancelled, whichever process saw the
+    // signal first, and nothing is left behind.
+    void signal_to_the_group_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<int>("sig");
+        QTest::addColumn<int>("status");
+#ifdef Q_OS_UNIX
+        QTest::newRow("Ctrl+C during the merge") << QStringLiteral("merge") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM during the merge") << QStringLiteral("merge") << int(SIGTERM) << 143;
+        QTest::newRow("Ctrl+C during the probe") << QStringLiteral("probe") << int(SIGINT) << 130;
+#endif
+    }
+
+    void signal_to_the_group()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("process groups and signals are Unix things");
+#else
+        QFETCH(QString, during);
+        QFETCH(int, sig);
+        QFETCH(int, status);
+        QTemporaryDir work;
+        const QString real = test_media::ffmpeg();
+        const QString program = work.filePath(QStringLiteral("prog/orvane-cli"));
+        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("prog"))));
+        QVERIFY(QFile::copy(CLI, program));
+        const QString marker = work.filePath(QStringLiteral("probing"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString temp = work.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temp));
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        QString clip = clip_;
+        if (during == QStringLiteral("merge")) {
+            // The real ffmpeg, reading the picture at its own pace during the
+            // merge so that it lasts long enough to be interrupted.
+            QVERIFY(write_script(work.filePath(QStringLiteral("prog/ffmpeg.exe")),
+                                 "case \" $* \" in *\" -map \"*) exec " + quoted(real) + " -re \"$@\";; esac\nexec " +
+                                     quoted(real) + " \"$@\"\n"));
+            clip = work.filePath(QStringLiteral("long.mp4"));
+            test_media::ClipOptions options;
+            options.seconds = 30;
+            QCOMPARE(test_media::make_clip(clip, options), QString());
+        } else {
+            // A search-path ffmpeg whose probe hangs until it is interrupted.
+            QVERIFY(write_script(work.filePath(QStringLiteral("bin/ffmpeg")),
+                                 ": > " + quoted(marker) + "\nexec " +
+                                     quoted(QStandardPaths::findExecutable(QStringLiteral("sleep"))) + " 60\n"));
+            env.insert(QStringLiteral("PATH"), work.filePath(QStringLiteral("bin")));
+        }
+        QTemporaryDir out;
+        QProcess p;
+        p.setProcessEnvironment(env);
+        start_in_own_group(p, program, {QStringLiteral("process"), QStringLiteral("-o"), out.path(), clip});
+        QVERIFY(p.waitForStarted());
+        const pid_t group = static_cast<pid_t>(p.processId());
+        QByteArray err;
+        if (during == QStringLiteral("merge")) {
+            QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("60% "), 60000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 60000);
+        }
+        QVERIFY(watching_signals(p.processId()));
+        QCOMPARE(::kill(-group, sig), 0);
+        const bool ended = p.waitForFinished(60000);
+        if (!ended)
+            ::kill(-group, SIGKILL);
+        QVERIFY(ended);
+        err += p.readAllStandardError();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), status);
+        QVERIFY2(err.contains("已取消"), err.constData());
+        QVERIFY2(!err.contains("失败") && !err.contains("未找到"), err.constData());
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        QCOMPARE(test_media::entries(out.path()), QStringList());
+        QCOMPARE(test_media::entries(temp), QStringList());
+#endif
+    }
+
+    // Blocked opening a FIFO that nobody writes: the first Ctrl+C asks to
+    // cancel, the second ends the tool at once.
+    void second_ctrl_c_ends_at_once()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("process groups, signals and FIFOs are Unix things");
+#else
+        QTemporaryDir work;
+        const QString fifo = work.filePath(QStringLiteral("in.wav"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess p;
+        start_in_own_group(p, CLI, {QStringLiteral("mirror-wav"), fifo, work.filePath(QStringLiteral("out.wav"))});
+        QVERIFY(p.waitForStarted());
+        const pid_t group = static_cast<pid_t>(p.processId());
+        QTRY_VERIFY(watching_signals(p.processId()));
+        QCOMPARE(::kill(-group, SIGINT), 0);
+        QByteArray err;
+        QTRY_VERIFY((err += p.readAllStandardError()).contains("正在取消"));
+        QCOMPARE(p.state(), QProcess::Running);  // still blocked in the open
+        QCOMPARE(::kill(-group, SIGINT), 0);
+        const bool ended = p.waitForFinished(30000);
+        if (!ended)
+            ::kill(-group, SIGKILL);
+        QVERIFY(ended);
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(p.exitCode(), int(SIGINT));
+#endif
     }
 };
 

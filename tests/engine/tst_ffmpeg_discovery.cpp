@@ -12,19 +12,9 @@
 
 namespace {
 
-// An executable shell script.
-bool write_script(const QString& path, const QByteArray& body)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write("#!/bin/sh\n" + body);
-    f.close();
-    return f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-}
+using test_media::write_script;
 
-QByteArray quoted(const QString& path) { return "'" + QFile::encodeName(path) + "'"; }
+QByteArray quoted(const QString& path) { return test_media::shell_quoted(path); }
 
 }  // namespace
 
@@ -44,26 +34,49 @@ private slots:
 
     void cleanup() { qputenv("PATH", saved_path_); }
 
-    // What lies in the working directory and on the search path, what is found,
-    // and whether the search path was asked at all.
+    // What lies in the program's folder ("prog/"), the working folder
+    // ("cwd/") and on the search path; what is found, where, and whether the
+    // search path was asked at all. A name ending in "/" is a folder, one
+    // ending in "!" a file without execute permission.
     void discovery_data()
     {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("on_path");  // "answers", "fails", "real", "none"
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("started");  // the file started, relative to the test folder; "" for the search path's
         QTest::addColumn<bool>("probed");
         const QString exe = QStringLiteral("ffmpeg.exe");
         const QString nested = QStringLiteral("ffmpeg/ffmpeg.exe");
+        const QString on_path = QStringLiteral("ffmpeg");
         const QString answers = QStringLiteral("answers");
-        QTest::newRow("ffmpeg.exe") << QStringList{exe} << answers << exe << false;
-        QTest::newRow("ffmpeg/ffmpeg.exe") << QStringList{nested} << answers << nested << false;
-        QTest::newRow("both: ffmpeg.exe wins") << QStringList{nested, exe} << answers << exe << false;
-        QTest::newRow("folder named ffmpeg.exe") << QStringList{QStringLiteral("ffmpeg.exe/")} << answers << exe << false;
-        QTest::newRow("on the search path") << QStringList{} << answers << QStringLiteral("ffmpeg") << true;
-        QTest::newRow("real one on the search path") << QStringList{} << QStringLiteral("real")
-                                                      << QStringLiteral("ffmpeg") << false;
-        QTest::newRow("probe exits 1") << QStringList{} << QStringLiteral("fails") << QString() << true;
-        QTest::newRow("empty search path") << QStringList{} << QStringLiteral("none") << QString() << false;
+        QTest::newRow("ffmpeg.exe") << QStringList{QStringLiteral("prog/ffmpeg.exe")} << answers << exe
+                                    << QStringLiteral("prog/ffmpeg.exe") << false;
+        QTest::newRow("ffmpeg/ffmpeg.exe") << QStringList{QStringLiteral("prog/ffmpeg/ffmpeg.exe")} << answers << nested
+                                           << QStringLiteral("prog/ffmpeg/ffmpeg.exe") << false;
+        QTest::newRow("both: ffmpeg.exe wins")
+            << QStringList{QStringLiteral("prog/ffmpeg/ffmpeg.exe"), QStringLiteral("prog/ffmpeg.exe")} << answers << exe
+            << QStringLiteral("prog/ffmpeg.exe") << false;
+        QTest::newRow("folder named ffmpeg.exe: passed over")
+            << QStringList{QStringLiteral("prog/ffmpeg.exe/")} << answers << on_path << QString() << true;
+        QTest::newRow("ffmpeg.exe not executable: passed over")
+            << QStringList{QStringLiteral("prog/ffmpeg.exe!"), QStringLiteral("prog/ffmpeg/ffmpeg.exe")} << answers
+            << nested << QStringLiteral("prog/ffmpeg/ffmpeg.exe") << false;
+        QTest::newRow("program folder before working folder")
+            << QStringList{QStringLiteral("cwd/ffmpeg.exe"), QStringLiteral("prog/ffmpeg/ffmpeg.exe")} << answers
+            << nested << QStringLiteral("prog/ffmpeg/ffmpeg.exe") << false;
+#ifdef Q_OS_WIN
+        QTest::newRow("working folder") << QStringList{QStringLiteral("cwd/ffmpeg.exe")} << answers << exe
+                                        << QStringLiteral("cwd/ffmpeg.exe") << false;
+#else
+        QTest::newRow("working folder: not on this system")
+            << QStringList{QStringLiteral("cwd/ffmpeg.exe"), QStringLiteral("cwd/ffmpeg/ffmpeg.exe")} << answers
+            << on_path << QString() << true;
+#endif
+        QTest::newRow("on the search path") << QStringList{} << answers << on_path << QString() << true;
+        QTest::newRow("real one on the search path") << QStringList{} << QStringLiteral("real") << on_path << QString()
+                                                      << false;
+        QTest::newRow("probe exits 1") << QStringList{} << QStringLiteral("fails") << QString() << QString() << true;
+        QTest::newRow("empty search path") << QStringList{} << QStringLiteral("none") << QString() << QString() << false;
     }
 
     void discovery()
@@ -71,15 +84,21 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(QString, on_path);
         QFETCH(QString, expected);
+        QFETCH(QString, started);
         QFETCH(bool, probed);
         QTemporaryDir work;
         QTemporaryDir bin;
         const QString marker = bin.filePath(QStringLiteral("probed"));
-        for (const QString& f : files) {
-            if (f.endsWith(QLatin1Char('/')))
+        for (QString f : files) {
+            if (f.endsWith(QLatin1Char('/'))) {
                 QVERIFY(QDir(work.path()).mkpath(f));
-            else
+            } else if (f.endsWith(QLatin1Char('!'))) {
+                f.chop(1);
                 QVERIFY(write_script(work.filePath(f), "exit 0\n"));
+                QVERIFY(QFile::setPermissions(work.filePath(f), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            } else {
+                QVERIFY(write_script(work.filePath(f), "exit 0\n"));
+            }
         }
         if (on_path == QStringLiteral("answers") || on_path == QStringLiteral("fails")) {
             const QByteArray code = on_path == QStringLiteral("answers") ? "0" : "1";
@@ -90,7 +109,7 @@ private slots:
             qputenv("PATH", "");
         }
 
-        const VideoProcessor vp(work.path());
+        const VideoProcessor vp(work.filePath(QStringLiteral("prog")), work.filePath(QStringLiteral("cwd")));
         QCOMPARE(vp.ffmpeg_path.value_or(QString()), expected);
         QCOMPARE(vp.check_ffmpeg(), !expected.isEmpty());
         QCOMPARE(QFile::exists(marker), probed);
@@ -101,10 +120,10 @@ private slots:
         }
         if (expected.isEmpty())
             QCOMPARE(vp.ffmpeg_program(), QString());
-        else if (expected == QStringLiteral("ffmpeg"))
+        else if (started.isEmpty())
             QCOMPARE(vp.ffmpeg_program(), QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
         else
-            QCOMPARE(vp.ffmpeg_program(), QDir(work.path()).filePath(expected));
+            QCOMPARE(vp.ffmpeg_program(), work.filePath(started));
     }
 
     // The located file is what runs (by its absolute path), with the arguments
@@ -133,7 +152,7 @@ private slots:
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const QList<QStringList> runs = [&] {
+        QList<QStringList> runs = [&] {
             QList<QStringList> all{{}};
             for (const QString& l : lines) {
                 if (l == QStringLiteral("--"))
@@ -147,6 +166,11 @@ private slots:
         QCOMPARE(runs.size(), 3);
         // the source's length, for the room the job needs
         QCOMPARE(runs[0], (QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-i"), clip}));
+        // The banner (version, build options) says nothing about a failure.
+        QList<QString> hide_banner;
+        for (QStringList& r : runs)
+            hide_banner.append(r.takeFirst());
+        QCOMPARE(hide_banner, QList<QString>(3, QStringLiteral("-hide_banner")));
         const QString temp_wav = runs[1].value(12);
         const QString processed_wav = runs[2].value(3);
         QCOMPARE(QFileInfo(temp_wav).fileName(), QStringLiteral("temp.wav"));

@@ -72,6 +72,8 @@ class TestVideoJobs : public QObject {
     QString silent_;     // picture only
     QString sound_only_; // sound only
     QString mono_;       // picture and mono sound
+    QString ffv1_;       // a picture codec MP4 cannot hold
+    QString text_;       // not a video at all
     int serial_ = 0;
 
     QString out_path() { return scratch_.filePath(QStringLiteral("out%1.mp4").arg(++serial_)); }
@@ -101,6 +103,16 @@ private slots:
         QCOMPARE(test_media::make_clip(silent_, no_sound), QString());
         QCOMPARE(test_media::make_clip(sound_only_, no_picture), QString());
         QCOMPARE(test_media::make_clip(mono_, mono), QString());
+        ffv1_ = scratch_.filePath(QStringLiteral("ffv1.mkv"));
+        const auto ffv1 = test_media::run(test_media::ffmpeg(),
+                                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), clip_,
+                                           QStringLiteral("-c:v"), QStringLiteral("ffv1"), QStringLiteral("-c:a"),
+                                           QStringLiteral("copy"), ffv1_});
+        QCOMPARE(ffv1.exit_code, 0);
+        text_ = scratch_.filePath(QStringLiteral("text.mp4"));
+        QFile text(text_);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a video\n");
     }
 
     void cleanup() { QCOMPARE(test_media::entries(temp_root_), QStringList()); }
@@ -176,21 +188,33 @@ private slots:
         QVERIFY2(std::abs(difference - 5898) < 150, qPrintable(QString::number(difference)));
     }
 
+    // A failed run names its stage, a plain reason and ffmpeg's lines that
+    // state it, never the job's temporary folder; the whole output stays in
+    // the details.
     void failure_data()
     {
         QTest::addColumn<bool>("process");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("reports");
         for (const bool process : {true, false}) {
             const char* kind = process ? "process" : "restore";
             QTest::addRow("%s, no sound stream", kind) << process << QStringLiteral("silent")
-                                                       << QStringLiteral("分析视频失败: ") << 1;
+                                                       << QStringLiteral("分析视频失败: ")
+                                                       << QStringLiteral("源视频没有音频流") << 1;
             QTest::addRow("%s, no picture stream", kind) << process << QStringLiteral("sound")
-                                                         << QStringLiteral("合成视频失败: ") << 3;
+                                                         << QStringLiteral("合成视频失败: ")
+                                                         << QStringLiteral("源文件没有视频画面") << 3;
             QTest::addRow("%s, missing source", kind) << process << QStringLiteral("missing")
-                                                      << QStringLiteral("分析视频失败: ") << 1;
+                                                      << QStringLiteral("分析视频失败: ")
+                                                      << QStringLiteral("无法读取源文件：文件不存在") << 1;
         }
+        QTest::newRow("process, picture MP4 cannot hold")
+            << true << QStringLiteral("ffv1") << QStringLiteral("合成视频失败: ")
+            << QStringLiteral("视频编码格式无法放入 MP4 文件") << 3;
+        QTest::newRow("process, not a video") << true << QStringLiteral("text") << QStringLiteral("分析视频失败: ")
+                                              << QStringLiteral("无法读取源文件：文件已损坏或不是视频") << 1;
     }
 
     void failure()
@@ -198,16 +222,29 @@ private slots:
         QFETCH(bool, process);
         QFETCH(QString, source);
         QFETCH(QString, prefix);
+        QFETCH(QString, reason);
         QFETCH(int, reports);
-        const QString in = source == QStringLiteral("silent") ? silent_
-                           : source == QStringLiteral("sound") ? sound_only_
-                                                                : scratch_.filePath(QStringLiteral("none.mp4"));
+        QString in = scratch_.filePath(QStringLiteral("none.mp4"));
+        if (source == QStringLiteral("silent"))
+            in = silent_;
+        else if (source == QStringLiteral("sound"))
+            in = sound_only_;
+        else if (source == QStringLiteral("ffv1"))
+            in = ffv1_;
+        else if (source == QStringLiteral("text"))
+            in = text_;
         const VideoProcessor vp;
         const Outcome o = run_job(vp, process, in, out_path());
         QVERIFY(o.error);
         QVERIFY(!o.error->cancelled());
-        QVERIFY2(o.error->text().startsWith(prefix), qPrintable(o.error->text()));
-        QVERIFY(o.error->text().size() > prefix.size() + 10);  // ffmpeg's own account follows
+        const QString text = o.error->text();
+        QVERIFY2(text.startsWith(prefix + reason + QLatin1Char('\n')), qPrintable(text));
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() >= 2 && lines.size() <= 4, qPrintable(text));  // ffmpeg's own account follows
+        QVERIFY2(!text.contains(temp_root_), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Stream #")) && !text.contains(QStringLiteral("add a trailing")),
+                 qPrintable(text));
+        QVERIFY2(o.error->details().contains(lines.last()), qPrintable(o.error->details()));
         QCOMPARE(o.reports, reports_of(process).mid(0, reports));
     }
 
@@ -262,6 +299,7 @@ private slots:
         {
             QFile f(exe);
             QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
         }
         const VideoProcessor vp(work.path());
         QCOMPARE(vp.ffmpeg_path.value_or(QString()), QStringLiteral("ffmpeg.exe"));

@@ -79,4 +79,10 @@ QList<Stream> probe_streams(const QString& path);
 // Entries of a folder, "." and ".." left out.
 QStringList entries(const QString& folder);
 
+// Writes an executable shell script (a stand-in for ffmpeg) at `path`,
+// making its folder; `body` follows the "#!/bin/sh" line.
+bool write_script(const QString& path, const QByteArray& body);
+// A path in single quotes, for such a script.
+QByteArray shell_quoted(const QString& path);
+
 }  // namespace test_media
