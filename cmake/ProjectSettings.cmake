@@ -5,6 +5,10 @@ endif()
 
 option(ORVANE_WERROR "Treat warnings as errors" OFF)
 option(ORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(ORVANE_FUZZ "Build the libFuzzer targets (clang only; implies the sanitizers)" OFF)
+if(ORVANE_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "ORVANE_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)")
+endif()
 
 # One target carries the settings every target of the project shares.
 add_library(orvane_settings INTERFACE)
@@ -15,9 +19,13 @@ if(MSVC)
 else()
   target_compile_options(orvane_settings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast
                          $<$<BOOL:${ORVANE_WERROR}>:-Werror>)
-  if(ORVANE_SANITIZE)
+  if(ORVANE_SANITIZE OR ORVANE_FUZZ)
     target_compile_options(orvane_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(orvane_settings INTERFACE -fsanitize=address,undefined)
+  endif()
+  if(ORVANE_FUZZ)
+    # Coverage for libFuzzer in everything the fuzz targets link; only they link its main.
+    target_compile_options(orvane_settings INTERFACE -fsanitize=fuzzer-no-link)
   endif()
 endif()
 
