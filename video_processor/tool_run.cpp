@@ -19,7 +19,8 @@ void stop(QProcess& process)
 
 }  // namespace
 
-ToolRun run_tool(const QString& program, const QStringList& arguments, const CancelToken* cancel)
+ToolRun run_tool(const QString& program, const QStringList& arguments, const CancelToken* cancel,
+                 const ToolOutput& on_output)
 {
     throw_if_cancelled(cancel);
     QProcess process;
@@ -32,16 +33,24 @@ ToolRun run_tool(const QString& program, const QStringList& arguments, const Can
         throw JobError(process.errorString());
 
     ToolRun run;
-    while (!process.waitForFinished(WAIT_SLICE_MS) && process.state() != QProcess::NotRunning) {
-        process.readAllStandardOutput();  // not used; read so the buffer never grows
+    // Read every turn so that neither buffer grows; the standard output only
+    // matters to `on_output`.
+    const auto drain = [&] {
         run.standard_error += process.readAllStandardError();
-        if (cancel && cancel->cancelled()) {
-            stop(process);
-            throw_cancelled();
+        const QByteArray out = process.readAllStandardOutput();
+        if (on_output && !out.isEmpty())
+            on_output(out);
+    };
+    try {
+        while (!process.waitForFinished(WAIT_SLICE_MS) && process.state() != QProcess::NotRunning) {
+            drain();
+            throw_if_cancelled(cancel);
         }
+        drain();
+    } catch (...) {
+        stop(process);
+        throw;
     }
-    process.readAllStandardOutput();
-    run.standard_error += process.readAllStandardError();
     run.normal_exit = process.exitStatus() == QProcess::NormalExit;
     run.exit_code = process.exitCode();
     return run;

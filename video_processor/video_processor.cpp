@@ -6,6 +6,7 @@
 #include "ffmpeg_lookup.h"
 #include "job_cancel.h"
 #include "media_duration.h"
+#include "merge_progress.h"
 #include "mirror_transform.h"
 #include "pending_output.h"
 #include "temp_folders.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
@@ -68,11 +70,13 @@ std::optional<QString> VideoProcessor::_find_ffmpeg()
 }
 
 void VideoProcessor::_run_ffmpeg(const QString& failure_prefix, const QStringList& arguments, const QString& input,
-                                 const QString& job_folder, const CancelToken* cancel) const
+                                 const QString& job_folder, const CancelToken* cancel,
+                                 const ToolOutput& on_output) const
 {
     if (!ffmpeg_path)
         throw JobError(MISSING_FFMPEG);
-    const ToolRun run = run_tool(program_, QStringList{QStringLiteral("-hide_banner")} + arguments, cancel);
+    const ToolRun run =
+        run_tool(program_, QStringList{QStringLiteral("-hide_banner")} + arguments, cancel, on_output);
     if (run.succeeded())
         return;
     // Ctrl+C reaches ffmpeg too: whichever of us saw it first, it is a cancellation.
@@ -106,12 +110,21 @@ void VideoProcessor::_extract_audio(const QString& video_path, const QString& au
 void VideoProcessor::_merge_audio_video(const QString& video_path, const QString& audio_path,
                                         const QString& output_path, const CancelToken* cancel) const
 {
-    _run_ffmpeg(MERGE_FAILED,
-                {QStringLiteral("-i"), absolute(video_path), QStringLiteral("-i"), absolute(audio_path),
-                 QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                 QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-map"), QStringLiteral("0:v:0"),
-                 QStringLiteral("-map"), QStringLiteral("1:a:0"), QStringLiteral("-y"), absolute(output_path)},
-                absolute(video_path), QFileInfo(audio_path).absolutePath(), cancel);
+    _merge(video_path, audio_path, output_path, cancel, {});
+}
+
+void VideoProcessor::_merge(const QString& video_path, const QString& audio_path, const QString& output_path,
+                            const CancelToken* cancel, const ToolOutput& on_progress) const
+{
+    QStringList arguments;
+    if (on_progress)  // "key=value" lines on standard output, a block about twice a second
+        arguments << QStringLiteral("-progress") << QStringLiteral("pipe:1");
+    arguments << QStringLiteral("-i") << absolute(video_path) << QStringLiteral("-i") << absolute(audio_path)
+              << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-c:a") << QStringLiteral("aac")
+              << QStringLiteral("-b:a") << QStringLiteral("192k") << QStringLiteral("-map") << QStringLiteral("0:v:0")
+              << QStringLiteral("-map") << QStringLiteral("1:a:0") << QStringLiteral("-y") << absolute(output_path);
+    _run_ffmpeg(MERGE_FAILED, arguments, absolute(video_path), QFileInfo(audio_path).absolutePath(), cancel,
+                on_progress);
 }
 
 void VideoProcessor::_process_audio(const QString& input_path, const QString& output_path,
@@ -156,18 +169,19 @@ std::optional<double> VideoProcessor::_probe_duration(const QString& video_path,
     }
 }
 
-void VideoProcessor::_check_room(const QString& input_path, const QString& job_folder, const QString& output_path,
-                                 const CancelToken* cancel) const
+std::optional<double> VideoProcessor::_check_room(const QString& input_path, const QString& job_folder,
+                                                  const QString& output_path, const CancelToken* cancel) const
 {
     const std::optional<double> seconds = _probe_duration(input_path, cancel);
     if (!seconds)
-        return;
+        return seconds;
     const auto track = static_cast<std::int64_t>(*seconds * TRACK_BYTES_PER_SECOND);
     const auto sound = static_cast<std::int64_t>(*seconds * AAC_BYTES_PER_SECOND);
     // Two tracks in the job's folder; the copied picture (at most the source)
     // and the new sound beside the output.
     disk_space::require({{job_folder, 2 * track},
                          {QFileInfo(output_path).absolutePath(), QFileInfo(input_path).size() + sound}});
+    return seconds;
 }
 
 bool VideoProcessor::_run_job(const JobKind& kind, const QString& input_path, const QString& output_path,
@@ -191,12 +205,16 @@ bool VideoProcessor::_run_job(const JobKind& kind, const QString& input_path, co
     };
 
     report(10, QStringLiteral("正在分析视频..."));
-    _check_room(input_path, folder.path(), output_path, cancel);
+    const std::optional<double> seconds = _check_room(input_path, folder.path(), output_path, cancel);
     const auto source = file_identity::stamp(input_path);
     _extract_audio(input_path, temp_wav, cancel);
     report(30, kind.transform_text);
     kind.transform(temp_wav, result_wav, cancel);
-    report(60, QStringLiteral("正在合成视频..."));
+    // Read to its end: gone now rather than with the folder, so the merge runs
+    // beside one sound file instead of two.
+    QFile::remove(temp_wav);
+    const QString merge_text = QStringLiteral("正在合成视频...");
+    report(MergeProgress::FIRST, merge_text);
     // The picture must come from the file the sound was taken from.
     const auto unchanged = [&] {
         if (file_identity::stamp(input_path) != source)
@@ -205,7 +223,9 @@ bool VideoProcessor::_run_job(const JobKind& kind, const QString& input_path, co
     };
     unchanged();
     try {
-        _merge_audio_video(input_path, result_wav, output.path(), cancel);
+        MergeProgress merge_progress(seconds, [&](int percent) { report(percent, merge_text); });
+        _merge(input_path, result_wav, output.path(), cancel,
+               [&](const QByteArray& chunk) { merge_progress.feed(chunk); });
     } catch (const JobError& e) {
         // The message speaks of the output by the name the user will look for.
         QString text = e.text();

@@ -2,6 +2,7 @@
 
 #include "cancel_token.h"
 #include "job_error.h"
+#include "tool_run.h"
 
 #include <QString>
 #include <QStringList>
@@ -65,13 +66,18 @@ private:
     // The source's length as ffmpeg reads it; absent when it cannot tell.
     std::optional<double> _probe_duration(const QString& video_path, const CancelToken* cancel) const;
     // Fails at once when the job's folders lack the room its files will take.
-    void _check_room(const QString& input_path, const QString& job_folder, const QString& output_path,
-                     const CancelToken* cancel) const;
+    // Returns the source's length it went by (absent when unknown).
+    std::optional<double> _check_room(const QString& input_path, const QString& job_folder,
+                                      const QString& output_path, const CancelToken* cancel) const;
     // One ffmpeg run of `arguments` on the source `input` with the job's
     // files in `job_folder`; a failed one raises `failure_prefix` + why it
     // failed, with ffmpeg's whole output as the error's details.
+    // With `on_output`, ffmpeg's standard output goes there as it comes.
     void _run_ffmpeg(const QString& failure_prefix, const QStringList& arguments, const QString& input,
-                     const QString& job_folder, const CancelToken* cancel) const;
+                     const QString& job_folder, const CancelToken* cancel, const ToolOutput& on_output = {}) const;
+    // The merge run; with `on_progress`, ffmpeg's progress output goes there.
+    void _merge(const QString& video_path, const QString& audio_path, const QString& output_path,
+                const CancelToken* cancel, const ToolOutput& on_progress) const;
 
     QString program_dir_;
     QString working_dir_;

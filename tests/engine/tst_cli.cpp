@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -319,7 +320,10 @@ private slots:
         QCOMPARE(text(r.out).trimmed(), work.filePath(QStringLiteral("a_已处理.mp4")));
         QCOMPARE(test_media::probe_streams(work.filePath(QStringLiteral("a_已处理.mp4"))).size(), 2);
         const QStringList err = text(r.err).split(QLatin1Char('\n'));
-        const QStringList progress = err.filter(QStringLiteral("a.mp4: "));
+        QStringList progress = err.filter(QStringLiteral("a.mp4: "));
+        // The merge's own steps between 60 and 100 depend on timing.
+        static const QRegularExpression merge_step(QStringLiteral("^a\\.mp4: (6[1-9]|[7-9][0-9])% 正在合成视频\\.\\.\\.$"));
+        progress.removeIf([](const QString& line) { return merge_step.match(line).hasMatch(); });
         QCOMPARE(progress, (QStringList{QStringLiteral("a.mp4: 10% 正在分析视频..."),
                                         QStringLiteral("a.mp4: 30% 正在处理音频..."),
                                         QStringLiteral("a.mp4: 60% 正在合成视频..."),

@@ -127,7 +127,8 @@ private slots:
     }
 
     // The located file is what runs (by its absolute path), with the arguments
-    // of the two runs exactly, paths made absolute.
+    // of the two runs exactly, paths made absolute; the merge sends its
+    // progress to its standard output.
     void runs_located_ffmpeg_with_its_arguments()
     {
         const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
@@ -172,7 +173,7 @@ private slots:
             hide_banner.append(r.takeFirst());
         QCOMPARE(hide_banner, QList<QString>(3, QStringLiteral("-hide_banner")));
         const QString temp_wav = runs[1].value(12);
-        const QString processed_wav = runs[2].value(3);
+        const QString processed_wav = runs[2].value(5);
         QCOMPARE(QFileInfo(temp_wav).fileName(), QStringLiteral("temp.wav"));
         QCOMPARE(QFileInfo(processed_wav).fileName(), QStringLiteral("processed.wav"));
         QCOMPARE(QFileInfo(temp_wav).absolutePath(), QFileInfo(processed_wav).absolutePath());
@@ -182,13 +183,14 @@ private slots:
                                        QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-rf64"),
                                        QStringLiteral("auto"), QStringLiteral("-y"), temp_wav}));
         // the merge writes beside the output under a temporary name, renamed into place
-        const QFileInfo merged(runs[2].value(15));
+        const QFileInfo merged(runs[2].value(17));
         QCOMPARE(merged.absolutePath(), work.path());
         QVERIFY2(merged.fileName().startsWith(PENDING_OUTPUT_PREFIX) && merged.suffix() == QStringLiteral("mp4"),
                  qPrintable(merged.fileName()));
         QVERIFY(!merged.exists());
         QCOMPARE(runs[2],
-                 (QStringList{QStringLiteral("-i"), clip, QStringLiteral("-i"), processed_wav, QStringLiteral("-c:v"),
+                 (QStringList{QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-i"), clip,
+                              QStringLiteral("-i"), processed_wav, QStringLiteral("-c:v"),
                               QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                               QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-map"),
                               QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("1:a:0"),

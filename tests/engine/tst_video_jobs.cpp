@@ -41,6 +41,25 @@ Reports reports_of(bool process)
             {100, process ? QStringLiteral("处理完成！") : QStringLiteral("还原完成！")}};
 }
 
+// The reports with the merge's own taken out: those after the merge's 60,
+// with its text, strictly rising and below 100. Empty when they are not so.
+std::optional<Reports> steps_of(const Reports& all)
+{
+    Reports steps;
+    int last = -1;
+    for (const auto& r : all) {
+        const bool in_merge = !steps.isEmpty() && steps.last() == qMakePair(60, MERGE);
+        if (in_merge && r.first > 60 && r.first < 100) {
+            if (r.second != MERGE || r.first <= last)
+                return std::nullopt;
+            last = r.first;
+            continue;
+        }
+        steps.append(r);
+    }
+    return steps;
+}
+
 // Runs one job, keeping its reports and its error.
 struct Outcome {
     Reports reports;
@@ -148,7 +167,7 @@ private slots:
             const Outcome o = run_job(vp, process, in, out);
             QVERIFY2(!o.error, o.error ? qPrintable(o.error->text()) : "");
             QVERIFY(o.result);
-            QCOMPARE(o.reports, reports_of(process));
+            QCOMPARE(steps_of(o.reports), std::optional(reports_of(process)));
         } else {
             QVERIFY(process ? vp.process_video(in, out) : vp.restore_video(in, out));
         }
@@ -186,6 +205,34 @@ private slots:
             difference += track->at(i, 0) - track->at(i, 1);
         difference /= static_cast<double>(track->frames());
         QVERIFY2(std::abs(difference - 5898) < 150, qPrintable(QString::number(difference)));
+    }
+
+    // The merge reports its way from 60 towards 100 as ffmpeg writes, and
+    // runs without the extracted sound, which the transform has read by then.
+    void merge_progress()
+    {
+        const QString longer = scratch_.filePath(QStringLiteral("longer.mp4"));
+        test_media::ClipOptions options;
+        options.seconds = 20;
+        QCOMPARE(test_media::make_clip(longer, options), QString());
+        QStringList at_merge;
+        const VideoProcessor vp;
+        Reports reports;
+        QVERIFY(vp.process_video(longer, out_path(), [&](int percent, const QString& text) {
+            reports.append({percent, text});
+            if (percent == 60) {
+                const QStringList folders = test_media::entries(temp_root_);
+                if (folders.size() == 1)
+                    at_merge = test_media::entries(QDir(temp_root_).filePath(folders.first()));
+            }
+        }));
+        QVERIFY(at_merge.contains(QStringLiteral("processed.wav")));
+        QVERIFY(!at_merge.contains(QStringLiteral("temp.wav")));
+
+        QCOMPARE(steps_of(reports), std::optional(reports_of(true)));
+        const Reports merge = reports.mid(3, reports.size() - 4);
+        QVERIFY2(!merge.isEmpty(), "no progress within the merge");
+        QVERIFY2(merge.last().first >= 90, qPrintable(QString::number(merge.last().first)));  // all written
     }
 
     // A failed run names its stage, a plain reason and ffmpeg's lines that
@@ -245,7 +292,7 @@ private slots:
         QVERIFY2(!text.contains(QStringLiteral("Stream #")) && !text.contains(QStringLiteral("add a trailing")),
                  qPrintable(text));
         QVERIFY2(o.error->details().contains(lines.last()), qPrintable(o.error->details()));
-        QCOMPARE(o.reports, reports_of(process).mid(0, reports));
+        QCOMPARE(steps_of(o.reports), std::optional(reports_of(process).mid(0, reports)));
     }
 
     // Names that ffmpeg would read as a protocol or an option are files to the engine.
