@@ -1,0 +1,302 @@
+// Batches of jobs with the real ffmpeg on clips made at test time, one or
+// several at once.
+
+#include "child_processes.h"
+#include "job_queue.h"
+#include "output_name.h"
+#include "test_media.h"
+#include "video_processor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
+
+Q_DECLARE_METATYPE(JobResult::State)
+
+namespace {
+
+using State = JobResult::State;
+
+// What the events of one run told, in the order they came.
+struct Log {
+    std::mutex mutex;
+    QList<int> started;
+    QList<int> finished;
+    QHash<int, QList<int>> percents;
+
+    JobQueue::Events events()
+    {
+        return {[this](int i) {
+                    const std::lock_guard lock(mutex);
+                    started.append(i);
+                },
+                [this](int i, int percent, const QString&) {
+                    const std::lock_guard lock(mutex);
+                    percents[i].append(percent);
+                },
+                [this](int i, const JobResult&) {
+                    const std::lock_guard lock(mutex);
+                    finished.append(i);
+                }};
+    }
+    QList<int> finished_now()
+    {
+        const std::lock_guard lock(mutex);
+        return finished;
+    }
+};
+
+QList<State> states(const QList<JobResult>& results)
+{
+    QList<State> list;
+    for (const JobResult& r : results)
+        list.append(r.state);
+    return list;
+}
+
+QList<int> live_ffmpeg() { return test_media::child_pids({QStringLiteral("ffmpeg"), true}); }
+
+}  // namespace
+
+class TestJobQueue : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir scratch_;
+    QString temp_root_;
+    QString clip_;    // picture and sound
+    QString silent_;  // picture only: fails at the extraction
+    QString out_;     // each test's output folder, emptied before it
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scratch_.isValid());
+        temp_root_ = scratch_.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temp_root_));
+        qputenv("TMPDIR", QFile::encodeName(temp_root_));
+        QVERIFY(!test_media::ffmpeg().isEmpty());
+        clip_ = scratch_.filePath(QStringLiteral("a/clip.mp4"));
+        silent_ = scratch_.filePath(QStringLiteral("b/silent.mp4"));
+        QVERIFY(QDir().mkpath(scratch_.filePath(QStringLiteral("a"))));
+        QVERIFY(QDir().mkpath(scratch_.filePath(QStringLiteral("b"))));
+        QCOMPARE(test_media::make_clip(clip_), QString());
+        test_media::ClipOptions no_sound;
+        no_sound.audio = false;
+        QCOMPARE(test_media::make_clip(silent_, no_sound), QString());
+    }
+
+    void init()
+    {
+        out_ = scratch_.filePath(QStringLiteral("out"));
+        QVERIFY(QDir(out_).removeRecursively());
+        QVERIFY(QDir().mkpath(out_));
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(test_media::entries(temp_root_), QStringList());
+        QCOMPARE(test_media::child_pids(), QList<int>());
+    }
+
+    void default_jobs()
+    {
+        QVERIFY(JobQueue::default_jobs() >= 1);
+        QVERIFY(JobQueue::default_jobs() <= 4);
+    }
+
+    // Names are handed out in list order and results come back in list order,
+    // whichever job ends first; a failing file between two good ones leaves
+    // no output and does not stop the batch.
+    void names_and_results_in_list_order_data()
+    {
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("one at a time") << 1 << false;
+        QTest::newRow("two at once") << 2 << false;
+        QTest::newRow("four at once, restore") << 4 << true;
+    }
+
+    void names_and_results_in_list_order()
+    {
+        QFETCH(int, jobs);
+        QFETCH(bool, restore);
+        const QString suffix = restore ? output_name::RESTORED_SUFFIX : output_name::PROCESSED_SUFFIX;
+        // clip.mp4 twice: the second takes the _1 name because the first holds the plain one.
+        const QStringList files{clip_, silent_, clip_, clip_};
+        const VideoProcessor vp;
+        JobQueue queue(vp, {restore ? JobQueue::Kind::Restore : JobQueue::Kind::Process, files, out_, suffix, jobs});
+        Log log;
+        const QList<JobResult> results = queue.run(log.events());
+
+        QCOMPARE(states(results), (QList<State>{State::Done, State::Failed, State::Done, State::Done}));
+        const QString name = QStringLiteral("clip") + suffix;
+        QCOMPARE(results[0].output, QDir(out_).filePath(name + QStringLiteral(".mp4")));
+        QCOMPARE(results[2].output, QDir(out_).filePath(name + QStringLiteral("_1.mp4")));
+        QCOMPARE(results[3].output, QDir(out_).filePath(name + QStringLiteral("_2.mp4")));
+        QVERIFY2(results[1].error.startsWith(QStringLiteral("分析视频失败: ")), qPrintable(results[1].error));
+        QVERIFY(results[1].output.isEmpty());
+        for (const int i : {0, 2, 3}) {
+            QVERIFY(results[i].error.isEmpty());
+            QCOMPARE(test_media::probe_streams(results[i].output).size(), 2);
+        }
+        // Only the three good outputs; the failed file's reserved name is gone.
+        QCOMPARE(test_media::entries(out_).size(), 3);
+
+        std::sort(log.finished.begin(), log.finished.end());
+        QCOMPARE(log.started, (QList<int>{0, 1, 2, 3}));  // taken in list order
+        QCOMPARE(log.finished, (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(log.percents.value(1), QList<int>{10});
+        for (const int i : {0, 2, 3}) {
+            QCOMPARE(log.percents.value(i).first(), 10);
+            QCOMPARE(log.percents.value(i).last(), 100);
+        }
+    }
+
+    // One at a time, a failed file frees its name before the next file is
+    // named, as a plain loop over the list would.
+    void one_at_a_time_reuses_a_failed_name()
+    {
+        QTemporaryDir here;
+        const QString bad = here.filePath(QStringLiteral("clip.mp4"));
+        QVERIFY(QFile::copy(silent_, bad));
+        const VideoProcessor vp;
+        JobQueue queue(vp, {JobQueue::Kind::Process, {bad, clip_}, out_, output_name::PROCESSED_SUFFIX, 1});
+        const QList<JobResult> results = queue.run({});
+        QCOMPARE(states(results), (QList<State>{State::Failed, State::Done}));
+        QCOMPARE(results[1].output, QDir(out_).filePath(QStringLiteral("clip_已处理.mp4")));
+    }
+
+    // A name that cannot be reserved fails that file alone.
+    void unwritable_output_folder()
+    {
+        const VideoProcessor vp;
+        const QString missing = scratch_.filePath(QStringLiteral("no/such/folder"));
+        JobQueue queue(vp, {JobQueue::Kind::Process, {clip_, clip_}, missing, output_name::PROCESSED_SUFFIX, 2});
+        Log log;
+        const QList<JobResult> results = queue.run(log.events());
+        QCOMPARE(states(results), (QList<State>{State::Failed, State::Failed}));
+        QVERIFY(!results[0].error.isEmpty());
+        QCOMPARE(log.percents.size(), 0);  // no job ran
+        QCOMPARE(log.finished.size(), 2);
+    }
+
+    // An event that throws fails its file, not the batch.
+    void throwing_event_fails_its_file()
+    {
+        const VideoProcessor vp;
+        JobQueue queue(vp, {JobQueue::Kind::Process, {clip_, clip_}, out_, output_name::PROCESSED_SUFFIX, 2});
+        JobQueue::Events events;
+        events.progress = [](int index, int percent, const QString&) {
+            if (index == 0 && percent == 30)
+                throw std::runtime_error("refused at 30");
+        };
+        const QList<JobResult> results = queue.run(events);
+        QCOMPARE(states(results), (QList<State>{State::Failed, State::Done}));
+        QCOMPARE(results[0].error, QStringLiteral("refused at 30"));
+        QCOMPARE(test_media::entries(out_), QStringList{QFileInfo(results[1].output).fileName()});
+    }
+
+#ifdef Q_OS_LINUX
+    // Sources that are named pipes nobody writes: each job's ffmpeg blocks on
+    // its input until it is killed, so the test decides when jobs end.
+    QString blocking_source(const QString& name)
+    {
+        const QString fifo = scratch_.filePath(name);
+        if (!QFile::exists(fifo) && ::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+            return {};
+        return fifo;
+    }
+#endif
+
+    // Stop while two jobs run: their ffmpeg is killed, their reserved outputs
+    // go, the finished output stays and the files never taken are reported.
+    void stop_mid_batch_data()
+    {
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<QStringList>("files");  // "clip" or the name of a blocking source
+        QTest::addColumn<QList<State>>("expected");
+        QTest::newRow("two at once")
+            << 2 << QStringList{QStringLiteral("clip"), QStringLiteral("p1"), QStringLiteral("p2"),
+                                QStringLiteral("clip"), QStringLiteral("clip")}
+            << QList<State>{State::Done, State::Cancelled, State::Cancelled, State::NotStarted, State::NotStarted};
+        QTest::newRow("one at a time")
+            << 1 << QStringList{QStringLiteral("clip"), QStringLiteral("p1"), QStringLiteral("clip")}
+            << QList<State>{State::Done, State::Cancelled, State::NotStarted};
+    }
+
+    void stop_mid_batch()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("reads children from /proc and blocks ffmpeg on named pipes");
+#else
+        QFETCH(int, jobs);
+        QFETCH(QStringList, files);
+        QFETCH(QList<State>, expected);
+        QStringList paths;
+        for (const QString& f : files)
+            paths.append(f == QStringLiteral("clip") ? clip_ : blocking_source(f));
+        QVERIFY(!paths.contains(QString()));
+
+        const VideoProcessor vp;
+        JobQueue queue(vp, {JobQueue::Kind::Process, paths, out_, output_name::PROCESSED_SUFFIX, jobs});
+        Log log;
+        CancelToken stop;
+        QList<JobResult> results;
+        std::atomic<bool> returned{false};
+        std::thread runner([&] {
+            results = queue.run(log.events(), &stop);
+            returned = true;
+        });
+        // Whatever the checks below say, the run ends before the test does.
+        const auto end_run = [&] {
+            stop.cancel();
+            if (runner.joinable())
+                runner.join();
+        };
+        const auto guard = qScopeGuard(end_run);
+        // The first clip finished and every running job waits in its ffmpeg.
+        QTRY_VERIFY_WITH_TIMEOUT(log.finished_now().contains(0) && live_ffmpeg().size() == jobs, 60000);
+        QVERIFY(!returned);
+        end_run();
+
+        QCOMPARE(states(results), expected);
+        QCOMPARE(test_media::child_pids(), QList<int>());
+        QCOMPARE(test_media::entries(out_), QStringList{QStringLiteral("clip_已处理.mp4")});
+        QCOMPARE(test_media::probe_streams(results[0].output).size(), 2);
+        for (int i = 0; i < expected.size(); ++i) {
+            const bool ran = expected[i] != State::NotStarted;
+            QCOMPARE(log.started.contains(i), ran);
+            QCOMPARE(log.finished_now().contains(i), ran);
+            if (expected[i] == State::Cancelled)
+                QVERIFY(results[i].output.isEmpty());
+        }
+#endif
+    }
+
+    // A stop set before the run starts nothing.
+    void stop_before_start()
+    {
+        const VideoProcessor vp;
+        JobQueue queue(vp, {JobQueue::Kind::Process, {clip_, clip_}, out_, output_name::PROCESSED_SUFFIX, 2});
+        CancelToken stop;
+        stop.cancel();
+        Log log;
+        QCOMPARE(states(queue.run(log.events(), &stop)), (QList<State>{State::NotStarted, State::NotStarted}));
+        QCOMPARE(log.started, QList<int>());
+        QCOMPARE(test_media::entries(out_), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJobQueue)
+#include "tst_job_queue.moc"
