@@ -117,6 +117,7 @@ JobResult JobQueue::_guarded(const std::function<void()>& step)
     } catch (const JobError& e) {
         result.state = e.cancelled() ? JobResult::State::Cancelled : JobResult::State::Failed;
         result.error = e.text();
+        result.details = e.details();
     } catch (const std::exception& e) {
         result.state = JobResult::State::Failed;
         result.error = QString::fromLocal8Bit(e.what());

@@ -21,7 +21,7 @@ struct JobResult {
     State state = State::NotStarted;
     QString output;   // the file written (Done only)
     QString error;    // the job's error text (Failed, Cancelled)
-    QString details;  // the last lines of ffmpeg's output, when the error carries them
+    QString details;  // what the error holds behind its text (ffmpeg's output), if anything
 };
 
 // Runs a batch of process or restore jobs, up to `jobs` at once. Output names

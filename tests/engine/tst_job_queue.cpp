@@ -2,6 +2,7 @@
 // several at once.
 
 #include "child_processes.h"
+#include "job_error.h"
 #include "job_queue.h"
 #include "output_name.h"
 #include "test_media.h"
@@ -191,19 +192,32 @@ private slots:
         QCOMPARE(log.finished.size(), 2);
     }
 
-    // An event that throws fails its file, not the batch.
+    // An event that throws fails its file, not the batch; a job error keeps
+    // its details.
+    void throwing_event_fails_its_file_data()
+    {
+        QTest::addColumn<bool>("job_error");
+        QTest::newRow("job error with details") << true;
+        QTest::newRow("other exception") << false;
+    }
+
     void throwing_event_fails_its_file()
     {
+        QFETCH(bool, job_error);
         const VideoProcessor vp;
         JobQueue queue(vp, {JobQueue::Kind::Process, {clip_, clip_}, out_, output_name::PROCESSED_SUFFIX, 2});
         JobQueue::Events events;
-        events.progress = [](int index, int percent, const QString&) {
-            if (index == 0 && percent == 30)
-                throw std::runtime_error("refused at 30");
+        events.progress = [job_error](int index, int percent, const QString&) {
+            if (index != 0 || percent != 30)
+                return;
+            if (job_error)
+                throw JobError(QStringLiteral("refused at 30"), false, QStringLiteral("all of it"));
+            throw std::runtime_error("refused at 30");
         };
         const QList<JobResult> results = queue.run(events);
         QCOMPARE(states(results), (QList<State>{State::Failed, State::Done}));
         QCOMPARE(results[0].error, QStringLiteral("refused at 30"));
+        QCOMPARE(results[0].details, job_error ? QStringLiteral("all of it") : QString());
         QCOMPARE(test_media::entries(out_), QStringList{QFileInfo(results[1].output).fileName()});
     }
 
