@@ -2,6 +2,7 @@
 
 #include "interrupt.h"
 #include "job_error.h"
+#include "job_queue.h"
 #include "output_name.h"
 #include "temp_folders.h"
 #include "terminal_text.h"
@@ -11,21 +12,23 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int MAX_JOBS = 64;
 
 const char USAGE[] =
     "Usage:\n"
-    "  orvane-cli process [-o DIR] FILE...   write the mirror-track version of each video\n"
-    "  orvane-cli restore [-o DIR] FILE...   restore each processed video\n"
+    "  orvane-cli process [-o DIR] [-j N] FILE...  write the mirror-track version of each video\n"
+    "  orvane-cli restore [-o DIR] [-j N] FILE...  restore each processed video\n"
     "  orvane-cli mirror-wav IN.wav OUT.wav  mirror transform of a WAV file\n"
     "  orvane-cli restore-wav IN.wav OUT.wav inverse transform of a WAV file\n"
     "  orvane-cli --help                     show this text\n"
@@ -34,19 +37,22 @@ const char USAGE[] =
     "named '-o' can be given after it.\n"
     "  -o, --output DIR   write the videos into DIR\n"
     "  -v, --verbose      print ffmpeg's whole output when a run fails\n"
+    "  -j, --jobs N       work on up to N videos at once (default: the number of\n"
+    "                     cores, at most 4)\n"
     "\n"
     "Videos are written as {name}_已处理.mp4 / {name}_已还原.mp4 (then _1, _2, ...)\n"
     "in DIR, or beside each source. Progress goes to standard error, and each\n"
     "finished output path to standard output. The exit status is 0 only when\n"
-    "every file succeeded.\n"
+    "every file succeeded. Output paths come in the order of the files given.\n"
     "ffmpeg is taken from ffmpeg.exe or ffmpeg/ffmpeg.exe in the program's own\n"
     "folder (on Windows also in the working folder), else from the search path.\n"
-    "Ctrl+C cancels the running file and ends with status 130 (SIGTERM: 143);\n"
+    "Ctrl+C cancels the running files and ends with status 130 (SIGTERM: 143);\n"
     "a second Ctrl+C ends at once.\n";
 
 struct Options {
     QString out_dir;
     bool verbose = false;
+    int jobs = 0;  // 0: not given
 };
 
 void print(std::FILE* stream, const QString& text)
@@ -83,6 +89,8 @@ int run_wav(bool forward, const QStringList& args, const Options& options)
         return usage_error(QStringLiteral("%1 takes IN.wav OUT.wav").arg(command));
     if (!options.out_dir.isNull())
         return usage_error(QStringLiteral("%1 takes no -o: OUT.wav names the output").arg(command));
+    if (options.jobs > 0)
+        return usage_error(QStringLiteral("%1 takes no -j: it is one file").arg(command));
     try {
         if (forward)
             VideoProcessor::_process_audio(args[0], args[1], interrupt::token());
@@ -95,6 +103,30 @@ int run_wav(bool forward, const QStringList& args, const Options& options)
     print(stdout, shown(args[1]));
     return 0;
 }
+
+// Prints each finished output on standard output in the order of the files,
+// as soon as every file before it has ended; jobs end in any order.
+class OutputsInOrder {
+public:
+    explicit OutputsInOrder(qsizetype count) : lines_(count) {}
+
+    void ended(int index, const QString& line)
+    {
+        const std::lock_guard lock(mutex_);
+        lines_[index] = line;
+        ended_.insert(index);
+        for (; ended_.contains(next_); ++next_) {
+            if (!lines_[next_].isEmpty())
+                print(stdout, lines_[next_]);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    QStringList lines_;
+    QSet<int> ended_;
+    int next_ = 0;
+};
 
 int run_videos(bool process, const QStringList& files, const Options& options)
 {
@@ -113,36 +145,39 @@ int run_videos(bool process, const QStringList& files, const Options& options)
     }
 
     int failed = 0;
+    QStringList present;
     for (const QString& file : files) {
-        const QString name = shown(file);
-        if (interrupt::received() != 0)
-            return interrupt::exit_status();
-        if (!QFileInfo(file).isFile()) {
-            print(stderr, QStringLiteral("%1: no such file").arg(name));
-            ++failed;
-            continue;
-        }
-        QString output;
-        try {
-            output = output_name::reserve(
-                file, options.out_dir, process ? output_name::PROCESSED_SUFFIX : output_name::RESTORED_SUFFIX);
-            const auto progress = [&](int percent, const QString& text) {
-                print(stderr, QStringLiteral("%1: %2% %3").arg(name).arg(percent).arg(text));
-            };
-            if (process)
-                processor.process_video(file, output, progress, interrupt::token());
-            else
-                processor.restore_video(file, output, progress, interrupt::token());
-            print(stdout, shown(output));
-        } catch (const JobError& e) {
-            if (!output.isEmpty())
-                QFile::remove(output);
-            print_failure(name, e, options);
-            if (e.cancelled())
-                return interrupt::exit_status();
+        if (QFileInfo(file).isFile()) {
+            present.append(file);
+        } else {
+            print(stderr, QStringLiteral("%1: no such file").arg(shown(file)));
             ++failed;
         }
     }
+    JobQueue::Plan plan;
+    plan.kind = process ? JobQueue::Kind::Process : JobQueue::Kind::Restore;
+    plan.files = present;
+    plan.out_dir = options.out_dir;
+    plan.suffix = process ? output_name::PROCESSED_SUFFIX : output_name::RESTORED_SUFFIX;
+    if (options.jobs > 0)
+        plan.jobs = options.jobs;
+
+    OutputsInOrder outputs(present.size());
+    JobQueue::Events events;
+    events.progress = [&](int index, int percent, const QString& text) {
+        print(stderr, QStringLiteral("%1: %2% %3").arg(shown(present[index])).arg(percent).arg(text));
+    };
+    events.finished = [&](int index, const JobResult& result) {
+        if (result.state != JobResult::State::Done)
+            print_failure(shown(present[index]),
+                          JobError(result.error, result.state == JobResult::State::Cancelled, result.details),
+                          options);
+        outputs.ended(index, result.state == JobResult::State::Done ? shown(result.output) : QString());
+    };
+    for (const JobResult& result : JobQueue(processor, plan).run(events, interrupt::token()))
+        failed += result.state == JobResult::State::Failed;
+    if (interrupt::received() != 0)
+        return interrupt::exit_status();
     return failed == 0 ? 0 : EXIT_FAILED;
 }
 
@@ -159,7 +194,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption out_option(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
                                         QStringLiteral("DIR"));
     const QCommandLineOption verbose_option(QStringList{QStringLiteral("v"), QStringLiteral("verbose")});
-    parser.addOptions({help_option, out_option, verbose_option});
+    const QCommandLineOption jobs_option(QStringList{QStringLiteral("j"), QStringLiteral("jobs")}, QString(),
+                                         QStringLiteral("N"));
+    parser.addOptions({help_option, out_option, verbose_option, jobs_option});
     if (!parser.parse(QCoreApplication::arguments()))
         return usage_error(parser.errorText());
     if (parser.isSet(help_option)) {
@@ -173,6 +210,12 @@ int main(int argc, char* argv[])
         options.out_dir = parser.value(out_option);
         if (options.out_dir.isEmpty())
             return usage_error(QStringLiteral("-o needs a folder"));
+    }
+    if (parser.isSet(jobs_option)) {
+        bool number = false;
+        options.jobs = parser.value(jobs_option).toInt(&number);
+        if (!number || options.jobs < 1 || options.jobs > MAX_JOBS)
+            return usage_error(QStringLiteral("-j takes a number of videos from 1 to %1").arg(MAX_JOBS));
     }
     QStringList args = parser.positionalArguments();
     if (args.isEmpty())

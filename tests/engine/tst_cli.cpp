@@ -85,7 +85,7 @@ private slots:
     {
         const auto r = cli({QStringLiteral("--help")});
         QCOMPARE(r.exit_code, 0);
-        for (const char* form : {"process [-o DIR] FILE...", "restore [-o DIR] FILE...", "mirror-wav IN.wav OUT.wav",
+        for (const char* form : {"process [-o DIR] [-j N] FILE...", "restore [-o DIR] [-j N] FILE...", "mirror-wav IN.wav OUT.wav",
                                  "restore-wav IN.wav OUT.wav"})
             QVERIFY2(text(r.out).contains(QLatin1StringView(form)), form);
     }
@@ -112,6 +112,13 @@ private slots:
             << QStringLiteral("mirror-wav takes no -o");
         QTest::newRow("files only after --") << QStringList{QStringLiteral("--"), QStringLiteral("--help")}
                                              << QStringLiteral("unknown command '--help'");
+        QTest::newRow("-j zero") << QStringList{QStringLiteral("process"), QStringLiteral("-j"), QStringLiteral("0"), clip_}
+                                 << QStringLiteral("-j takes a number of videos from 1 to 64");
+        QTest::newRow("-j not a number") << QStringList{QStringLiteral("process"), QStringLiteral("--jobs=two"), clip_}
+                                         << QStringLiteral("-j takes a number");
+        QTest::newRow("-j with restore-wav")
+            << QStringList{QStringLiteral("restore-wav"), QStringLiteral("-j2"), QStringLiteral("a.wav"), QStringLiteral("b.wav")}
+            << QStringLiteral("restore-wav takes no -j");
         QTest::newRow("mirror-wav with one path") << QStringList{QStringLiteral("mirror-wav"), QStringLiteral("x.wav")}
                                                   << QStringLiteral("mirror-wav takes IN.wav OUT.wav");
     }
@@ -332,6 +339,42 @@ private slots:
         QVERIFY(!err.filter(QStringLiteral("none.mp4: no such file")).isEmpty());
         QCOMPARE(test_media::entries(work.path()),
                  (QStringList{QStringLiteral("a.mp4"), QStringLiteral("a_已处理.mp4"), QStringLiteral("bad.mp4")}));
+    }
+
+    // Several videos at once: the outputs are printed in the order of the
+    // files given, though the long first clip ends last, and a failing file
+    // in between fails alone.
+    void jobs_keep_list_order_data()
+    {
+        QTest::addColumn<QString>("jobs");
+        QTest::newRow("-j 1") << QStringLiteral("1");
+        QTest::newRow("-j 2") << QStringLiteral("2");
+        QTest::newRow("-j 3") << QStringLiteral("3");
+    }
+
+    void jobs_keep_list_order()
+    {
+        QFETCH(QString, jobs);
+        QTemporaryDir work;
+        test_media::ClipOptions longer;
+        longer.seconds = 20;
+        QCOMPARE(test_media::make_clip(work.filePath(QStringLiteral("long.mp4")), longer), QString());
+        for (const char* name : {"b.mp4", "c.mp4"})
+            QVERIFY(QFile::copy(clip_, work.filePath(QLatin1StringView(name))));
+        QFile bad(work.filePath(QStringLiteral("bad.mp4")));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("no video here");
+        bad.close();
+
+        const auto r = cli({QStringLiteral("process"), QStringLiteral("-j"), jobs, QStringLiteral("long.mp4"),
+                            QStringLiteral("bad.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")},
+                           work.path());
+        QCOMPARE(r.exit_code, 1);
+        QCOMPARE(text(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 (QStringList{work.filePath(QStringLiteral("long_已处理.mp4")), work.filePath(QStringLiteral("b_已处理.mp4")),
+                              work.filePath(QStringLiteral("c_已处理.mp4"))}));
+        QVERIFY(text(r.err).contains(QStringLiteral("bad.mp4: 分析视频失败: ")));
+        QVERIFY(!QFile::exists(work.filePath(QStringLiteral("bad_已处理.mp4"))));
     }
 
     void restore_into_folder()
