@@ -89,9 +89,9 @@ void copy_wav(const QString& in, const QString& out)
     sf_close(src);
 }
 
-void make_clip(const QString& path, int minutes)
+void make_clip(const QString& path, int length)
 {
-    const QString seconds = QString::number(minutes * 60);
+    const QString seconds = QString::number(length);
     run({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
          QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25:duration=") + seconds,
          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

@@ -12,7 +12,7 @@ void write_test_wav(const QString& path, int minutes);
 // libsndfile read-and-write of the whole file in blocks, nothing computed.
 void copy_wav(const QString& in, const QString& out);
 // A clip with a small test picture (H.264) and stereo sound (AAC).
-void make_clip(const QString& path, int minutes);
+void make_clip(const QString& path, int seconds);
 // One ffmpeg run that writes the mirror track with its own filter graph and
 // the job's codecs (picture copied, AAC 192k).
 void ffmpeg_mirror(const QString& in, const QString& out);

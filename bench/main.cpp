@@ -1,9 +1,13 @@
 // orvane-bench: how the engine compares with plain baselines.
 //   (a) the mirror transform of a 10-minute WAV against a libsndfile copy of it;
 //   (b) a whole process_video job against one ffmpeg run doing the same with aeval;
-//   (c) the transform's peak memory for 1 and 60 minutes of sound.
+//   (c) the transform's peak memory for 1 and 60 minutes of sound;
+//   (d) a batch of 40 five-second clips: jobs one at a time and side by side
+//       against a loop of the aeval run, one and two at a time.
 // Usage: orvane-bench [--minutes N]   (N: length for (a) and (b), 10 by default)
+//        orvane-bench --batch         (d) alone
 
+#include "bench_batch.h"
 #include "bench_steps.h"
 #include "video_processor.h"
 
@@ -18,6 +22,9 @@
 #include <functional>
 
 namespace {
+
+constexpr int BATCH_CLIPS = 40;
+constexpr int BATCH_SECONDS = 5;
 
 // Best of `runs` wall times, in seconds.
 double best_of(int runs, const std::function<void()>& step)
@@ -38,6 +45,12 @@ void say(const char* format, auto... values)
     std::fflush(stdout);
 }
 
+void batch(const QString& folder)
+{
+    say("(d) a batch of %d %d-second clips\n", BATCH_CLIPS, BATCH_SECONDS);
+    bench::batch_row(folder, BATCH_CLIPS, BATCH_SECONDS);
+}
+
 int run_all(const QString& self, int minutes)
 {
     QTemporaryDir dir;
@@ -55,7 +68,7 @@ int run_all(const QString& self, int minutes)
     QFile::remove(in("mirror.wav"));
 
     say("(b) process_video on a %d-minute clip\n", minutes);
-    bench::make_clip(in("clip.mp4"), minutes);
+    bench::make_clip(in("clip.mp4"), minutes * 60);
     const VideoProcessor processor;
     if (!processor.check_ffmpeg()) {
         say("    ffmpeg not found\n");
@@ -81,6 +94,7 @@ int run_all(const QString& self, int minutes)
         QFile::remove(in("rss.wav"));
         QFile::remove(in("rss-out.wav"));
     }
+    batch(dir.path());
     return 0;
 }
 
@@ -93,11 +107,18 @@ int main(int argc, char* argv[])
     try {
         if (args.size() == 4 && args[1] == QStringLiteral("--rss-child"))
             return bench::rss_child(args[2], args[3]);
+        if (args.size() == 2 && args[1] == QStringLiteral("--batch")) {
+            QTemporaryDir dir;
+            if (!dir.isValid())
+                return 1;
+            batch(dir.path());
+            return 0;
+        }
         int minutes = 10;
         if (args.size() == 3 && args[1] == QStringLiteral("--minutes"))
             minutes = std::max(1, args[2].toInt());
         else if (args.size() != 1) {
-            std::fputs("usage: orvane-bench [--minutes N]\n", stderr);
+            std::fputs("usage: orvane-bench [--minutes N] | --batch\n", stderr);
             return 2;
         }
         return run_all(QCoreApplication::applicationFilePath(), minutes);

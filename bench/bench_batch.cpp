@@ -1,0 +1,145 @@
+#include "bench_batch.h"
+
+#include "bench_steps.h"
+#include "job_queue.h"
+#include "output_name.h"
+#include "video_processor.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace bench {
+namespace {
+
+struct Cost {
+    double wall = 0;  // seconds
+    double cpu = -1;  // seconds of this process and its children; -1 where unknown
+};
+
+double cpu_seconds()
+{
+#ifdef Q_OS_UNIX
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+#else
+    return -1;
+#endif
+}
+
+Cost measure(const std::function<void()>& step)
+{
+    const double cpu_before = cpu_seconds();
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    Cost cost;
+    cost.wall = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    if (cpu_before >= 0)
+        cost.cpu = cpu_seconds() - cpu_before;
+    return cost;
+}
+
+// A fresh, empty output folder per way, so every way writes the same names.
+QString fresh_folder(const QString& parent, const char* name)
+{
+    QDir dir(QDir(parent).filePath(QLatin1StringView(name)));
+    dir.removeRecursively();
+    if (!QDir().mkpath(dir.path()))
+        throw std::runtime_error("cannot create " + dir.path().toStdString());
+    return dir.path();
+}
+
+Cost run_queue(const VideoProcessor& engine, const QStringList& clips, const QString& out, int jobs)
+{
+    const JobQueue queue(engine, {JobQueue::Kind::Process, clips, out, output_name::PROCESSED_SUFFIX, jobs});
+    int failed = 0;
+    const Cost cost = measure([&] {
+        for (const JobResult& r : queue.run({}))
+            failed += r.state != JobResult::State::Done;
+    });
+    if (failed > 0)
+        throw std::runtime_error(std::to_string(failed) + " jobs failed");
+    return cost;
+}
+
+// One aeval run per clip, `at_once` of them at a time.
+Cost run_aeval_loop(const QStringList& clips, const QString& out, int at_once)
+{
+    return measure([&] {
+        std::atomic<int> next{0};
+        const auto work = [&] {
+            for (int i = next++; i < clips.size(); i = next++)
+                ffmpeg_mirror(clips[i], QDir(out).filePath(QStringLiteral("aeval%1.mp4").arg(i)));
+        };
+        std::vector<std::jthread> extra;
+        for (int t = 1; t < at_once; ++t)
+            extra.emplace_back(work);
+        work();
+    });
+}
+
+void print_cost(const char* way, const Cost& cost, int clips)
+{
+    std::printf("    %-28s wall %7.3f s", way, cost.wall);
+    if (cost.cpu >= 0)
+        std::printf(", CPU %7.3f s (%.3f s a clip)", cost.cpu, cost.cpu / clips);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void batch_row(const QString& folder, int clips, int seconds)
+{
+    const VideoProcessor engine;
+    if (!engine.check_ffmpeg())
+        throw std::runtime_error("ffmpeg not found");
+    const QString sources = fresh_folder(folder, "batch-sources");
+    const QString first = QDir(sources).filePath(QStringLiteral("clip00.mp4"));
+    make_clip(first, seconds);
+    QStringList list{first};
+    for (int i = 1; i < clips; ++i) {
+        list.append(QDir(sources).filePath(QStringLiteral("clip%1.mp4").arg(i, 2, 10, QLatin1Char('0'))));
+        if (!QFile::copy(first, list.last()))
+            throw std::runtime_error("cannot copy the clip");
+    }
+    const int side = JobQueue::default_jobs();
+
+    const Cost sequential = run_queue(engine, list, fresh_folder(folder, "batch-1"), 1);
+    print_cost("jobs one at a time", sequential, clips);
+    const Cost parallel = run_queue(engine, list, fresh_folder(folder, "batch-n"), side);
+    std::printf("    (side by side: %d jobs at once)\n", side);
+    print_cost("jobs side by side", parallel, clips);
+    const Cost loop = run_aeval_loop(list, fresh_folder(folder, "aeval-1"), 1);
+    print_cost("aeval loop", loop, clips);
+    const Cost loop2 = run_aeval_loop(list, fresh_folder(folder, "aeval-2"), 2);
+    print_cost("aeval loop, two at a time", loop2, clips);
+
+    std::printf("    wall ratios: side by side / one at a time %.2f; side by side / aeval loop %.2f;\n"
+                "                 side by side / aeval two at a time %.2f; aeval two at a time / aeval loop %.2f\n",
+                parallel.wall / sequential.wall, parallel.wall / loop.wall, parallel.wall / loop2.wall,
+                loop2.wall / loop.wall);
+    std::fflush(stdout);
+    for (const char* name : {"batch-sources", "batch-1", "batch-n", "aeval-1", "aeval-2"})
+        QDir(QDir(folder).filePath(QLatin1StringView(name))).removeRecursively();
+}
+
+}  // namespace bench
