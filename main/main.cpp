@@ -1,6 +1,7 @@
-#include "app.h"
-#include "dialogs.h"
-#include "temp_folders.h"
+#include "app/app.h"
+#include "ui_kit/dialogs.h"
+
+#include <temp_folders.h>
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "http_exchange.h"
+#include "service/http_exchange.h"
 
-#include "background_threads.h"
+#include "runtime/background_threads.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,8 +1,8 @@
-#include "service_client.h"
+#include "service/service_client.h"
 
-#include "http_exchange.h"
-#include "json_text.h"
-#include "outside_text.h"
+#include "service/http_exchange.h"
+#include "service/json_text.h"
+#include "runtime/outside_text.h"
 
 #include <config.h>
 

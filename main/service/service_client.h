@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/service_api.h"
+
 #include <QJsonValue>
 #include <QSslConfiguration>
 #include <QString>
@@ -22,7 +24,7 @@ struct ServiceLimits {
 // calling (background) thread. Never throws: failures come back as
 // {"success": false, "message": "HTTP {code}" | "网络错误: {e}"}.
 // Safe to call from several threads at once.
-class ServiceClient {
+class ServiceClient final : public ServiceApi {
 public:
     ServiceClient(QString base_url, QSslConfiguration tls, ServiceLimits limits = {});
 
@@ -30,7 +32,7 @@ public:
     // for a non-empty token. A stop request on `stop` ends the wait at once
     // (the caller no longer wants the answer).
     QJsonValue api(const QString& endpoint, const std::optional<QJsonValue>& data = std::nullopt,
-                   const QString& token = {}, std::stop_token stop = {}) const;
+                   const QString& token = {}, std::stop_token stop = {}) const override;
 
     const QString& base_url() const { return base_url_; }
     const QSslConfiguration& tls() const { return tls_; }

@@ -1,4 +1,4 @@
-#include "tls_settings.h"
+#include "service/tls_settings.h"
 
 #include <QSslCertificate>
 #include <QSslSocket>

@@ -1,11 +1,11 @@
-#include "app.h"
+#include "signin/login_screen.h"
 
-#include "fonts.h"
-#include "login_widgets.h"
-#include "palette.h"
-#include "plain_label.h"
-#include "round_btn.h"
-#include "widget_colours.h"
+#include "ui_kit/fonts.h"
+#include "signin/login_widgets.h"
+#include "ui_kit/palette.h"
+#include "ui_kit/plain_label.h"
+#include "ui_kit/round_btn.h"
+#include "ui_kit/widget_colours.h"
 
 #include <config.h>
 
@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
 
 // A frame filled with `colour` inside a 1-pixel `border`; its layout goes inside the border.
 QFrame* bordered(QWidget* parent, const char* colour, const char* border)
@@ -44,18 +43,13 @@ QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, cons
 
 }  // namespace
 
-void App::_show_login()
+LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
 {
-    _clear();
-    _login_closed = true;
-    _set_screen_size(520, 640);
-
-    QWidget* background = _screen();
-    fill_background(*background, C::BG1);
-    auto* outer = new QVBoxLayout(background);
+    fill_background(*this, C::BG1);
+    auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    QFrame* card = bordered(background, C::BG2, C::LINE2);
+    QFrame* card = bordered(this, C::BG2, C::LINE2);
     card->setFixedSize(LOGIN_CARD_W, LOGIN_CARD_H);
     outer->addWidget(card, 0, Qt::AlignCenter);
     auto* card_layout = new QVBoxLayout(card);
@@ -88,35 +82,48 @@ void App::_show_login()
     separator(18, 18);
 
     QFrame* qr_frame = bordered(content, C::BG3, C::LINE2);
+    qr_frame->setObjectName(QStringLiteral("login_qr_frame"));
     auto* qr_layout = new QVBoxLayout(qr_frame);
     qr_layout->setContentsMargins(0, 0, 0, 0);
     qr_layout->setSizeConstraint(QLayout::SetFixedSize);  // as large as the label and its padding
-    QLabel* qr_label = text_label(qr_frame, {}, ui_font(10), C::TEXT2);
-    qr_label->setMargin(LOGIN_QR_PADDING);
-    qr_label->setWordWrap(true);
-    show_qr_text(*qr_label, QStringLiteral("正在获取二维码…"), ui_font(10), C::TEXT2);
-    qr_layout->addWidget(qr_label);
+    qr_lbl_ = text_label(qr_frame, {}, ui_font(10), C::TEXT2);
+    qr_lbl_->setObjectName(QStringLiteral("login_qr_lbl"));
+    qr_lbl_->setMargin(LOGIN_QR_PADDING);
+    qr_lbl_->setWordWrap(true);
+    show_qr_text(*qr_lbl_, QStringLiteral("正在获取二维码…"), ui_font(10), C::TEXT2);
+    qr_layout->addWidget(qr_lbl_);
     centred(qr_frame);
-    login_qr_frame = qr_frame;
-    login_qr_lbl = qr_label;
+    qr_frame_ = qr_frame;
 
     column->addSpacing(10);
-    QLabel* status = text_label(content, {}, ui_font(10), C::TEXT1);
+    status_ = text_label(content, {}, ui_font(10), C::TEXT1);
+    status_->setObjectName(QStringLiteral("login_status"));
     // Service messages can be long: lines are broken and cut to fit the card.
-    status->setMinimumHeight(status->fontMetrics().lineSpacing());
-    column->addWidget(status);
-    login_status = status;
+    status_->setMinimumHeight(status_->fontMetrics().lineSpacing());
+    column->addWidget(status_);
     column->addSpacing(10);
 
-    auto* refresh = new RoundBtn(content, QStringLiteral("刷新二维码"), [this] { _start_login_qr(); }, 130, 34, C::BG3,
-                                 C::BG4, C::TEXT1);
-    centred(refresh);
-    login_refresh_btn = refresh;
+    refresh_ = new RoundBtn(content, QStringLiteral("刷新二维码"), [this] { emit refresh_requested(); }, 130, 34,
+                            C::BG3, C::BG4, C::TEXT1);
+    refresh_->setObjectName(QStringLiteral("login_refresh_btn"));
+    centred(refresh_);
 
     separator(18, 10);
     centred(text_label(content, QStringLiteral("客服微信：") + config::WECHAT_ID, ui_font(9), C::TEXT2));
     column->addStretch(1);
+}
 
-    _login_closed = false;
-    _start_login_qr();
+void LoginScreen::show_status(const QString& text, const char* colour)
+{
+    status_->setText(fit_lines(text, status_->font(), LOGIN_CONTENT_W, LOGIN_STATUS_LINES));
+    set_text_colour(*status_, colour);
+}
+
+void LoginScreen::show_qr_loading() { show_qr_text(*qr_lbl_, QStringLiteral("加载中…"), ui_font(10), C::TEXT2); }
+
+void LoginScreen::show_qr_image(const QImage& image) { ::show_qr_image(*qr_lbl_, image); }
+
+void LoginScreen::show_qr_unavailable()
+{
+    show_qr_text(*qr_lbl_, QStringLiteral("二维码组件不可用\n请安装二维码组件后显示二维码"), ui_font(9), C::TEXT1);
 }

@@ -1,6 +1,6 @@
-#include "login_widgets.h"
+#include "signin/login_widgets.h"
 
-#include "widget_colours.h"
+#include "ui_kit/widget_colours.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "qr_image.h"
+#include "signin/qr_image.h"
 
 #include <qrencode.h>
 

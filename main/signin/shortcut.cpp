@@ -1,4 +1,4 @@
-#include "shortcut.h"
+#include "signin/shortcut.h"
 
 #include <config.h>
 
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
-#include "shortcut_platform.h"
+#include "signin/shortcut_platform.h"
 #endif
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shortcut.h"
+#include "signin/shortcut.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // Windows only; empty elsewhere.
-#include "shortcut_platform.h"
+#include "signin/shortcut_platform.h"
 
 #ifdef Q_OS_WIN
 

@@ -1,6 +1,6 @@
-#include "frame_grab.h"
+#include "widgets/frame_grab.h"
 
-#include "thumb_image.h"
+#include "widgets/thumb_image.h"
 
 #include <job_error.h>
 #include <tool_run.h>

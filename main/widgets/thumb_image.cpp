@@ -1,4 +1,4 @@
-#include "thumb_image.h"
+#include "widgets/thumb_image.h"
 
 #include <QImageReader>
 #include <QString>

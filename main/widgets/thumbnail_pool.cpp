@@ -1,8 +1,8 @@
-#include "thumbnail_pool.h"
+#include "widgets/thumbnail_pool.h"
 
-#include "frame_grab.h"
-#include "task_poster.h"
-#include "video_card.h"
+#include "widgets/frame_grab.h"
+#include "runtime/task_poster.h"
+#include "widgets/video_card.h"
 
 #include <QThread>
 

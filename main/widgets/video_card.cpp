@@ -1,12 +1,12 @@
-#include "video_card.h"
+#include "widgets/video_card.h"
 
-#include "fonts.h"
-#include "palette.h"
-#include "styles.h"
-#include "plain_label.h"
-#include "thumbnail_pool.h"
-#include "widget_colours.h"
-#include "outside_text.h"
+#include "ui_kit/fonts.h"
+#include "ui_kit/palette.h"
+#include "ui_kit/styles.h"
+#include "ui_kit/plain_label.h"
+#include "widgets/thumbnail_pool.h"
+#include "ui_kit/widget_colours.h"
+#include "runtime/outside_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

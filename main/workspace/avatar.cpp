@@ -1,14 +1,9 @@
-#include "avatar.h"
+#include "workspace/avatar.h"
 
-#include "app.h"
-#include "screen_parts.h"
-
-#include "fonts.h"
-#include "palette.h"
-#include "service_client.h"
-#include "http_exchange.h"
-#include "jpeg_scans.h"
-#include "thumb_image.h"
+#include "runtime/result_relay.h"
+#include "service/http_exchange.h"
+#include "widgets/thumb_image.h"
+#include "workspace/jpeg_scans.h"
 
 #include <QBoxLayout>
 #include <QBuffer>
@@ -87,27 +82,18 @@ QImage make_round(const QImage& image)
 
 }  // namespace avatar
 
-void App::_load_avatar(QWidget* info_bar, const QString& url)
+void load_avatar(BackgroundThreads& threads, const QSslConfiguration& tls, QLabel& label, const QString& url)
 {
-    QLabel* label = make_label(info_bar, QStringLiteral("👤"), mark_font(18), C::TEXT1, C::BG2);
-    label->setAlignment(Qt::AlignCenter);
-    label->setContentsMargins(14, 0, 6, 0);
-    static_cast<QBoxLayout*>(info_bar->layout())->addWidget(label);
-    avatar_lbl = label;
-
     const QUrl address(url);
     if (url.isEmpty() || !avatar::fetchable(address))
         return;
-    // Shown only if the label still exists when the picture arrives.
-    std::function<void(const QImage&)> show = [label = QPointer<QLabel>(label)](const QImage& image) {
-        if (!label)
-            return;
-        label->setText({});
-        label->setPixmap(QPixmap::fromImage(image));
-    };
-    background_work.start([address, tls = service->tls(), poster = poster, show = std::move(show)]() mutable {
-        QImage image = avatar::fetch(address, tls);
-        if (!image.isNull())
-            poster->post([show = std::move(show), image = std::move(image)] { show(image); });
-    });
+    // Bound to the label: a picture for a label that is gone is dropped.
+    run_for(
+        threads, &label, [address, tls] { return avatar::fetch(address, tls); },
+        [&label](QImage image) {
+            if (image.isNull())
+                return;
+            label.setText({});
+            label.setPixmap(QPixmap::fromImage(image));
+        });
 }

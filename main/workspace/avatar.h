@@ -5,6 +5,9 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
+class BackgroundThreads;
+class QLabel;
+
 // The signed-in user's round avatar. The fetch blocks and belongs on a
 // background thread; every failure gives a null image and nothing else.
 namespace avatar {
@@ -32,3 +35,8 @@ QImage decode(const QByteArray& bytes);
 QImage make_round(const QImage& image);
 
 }  // namespace avatar
+
+// Fetches the avatar at `url` on one of `threads` and puts it into `label` in
+// place of its text. Nothing happens for an empty or unfetchable address or
+// a failed fetch, nor when the label is gone before the picture arrives.
+void load_avatar(BackgroundThreads& threads, const QSslConfiguration& tls, QLabel& label, const QString& url);

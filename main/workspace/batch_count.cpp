@@ -1,4 +1,4 @@
-#include "batch_count.h"
+#include "workspace/batch_count.h"
 
 #include <algorithm>
 #include <cmath>

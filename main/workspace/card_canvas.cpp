@@ -1,8 +1,8 @@
-#include "card_canvas.h"
+#include "workspace/card_canvas.h"
 
-#include "palette.h"
-#include "styles.h"
-#include "widget_colours.h"
+#include "ui_kit/palette.h"
+#include "ui_kit/styles.h"
+#include "ui_kit/widget_colours.h"
 
 #include <QGridLayout>
 #include <QScrollBar>

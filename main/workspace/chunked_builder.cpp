@@ -1,4 +1,4 @@
-#include "chunked_builder.h"
+#include "workspace/chunked_builder.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "dropped_files.h"
+#include "workspace/dropped_files.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "failure_details.h"
+#include "workspace/failure_details.h"
 
-#include "outside_text.h"
+#include "runtime/outside_text.h"
 
 
 namespace {

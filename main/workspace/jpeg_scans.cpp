@@ -1,4 +1,4 @@
-#include "jpeg_scans.h"
+#include "workspace/jpeg_scans.h"
 
 qsizetype count_jpeg_scans(QByteArrayView bytes)
 {

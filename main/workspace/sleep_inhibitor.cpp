@@ -1,4 +1,4 @@
-#include "sleep_inhibitor.h"
+#include "workspace/sleep_inhibitor.h"
 
 SleepInhibitor::SleepInhibitor(QObject* parent, QString bus_address)
     : QObject(parent), bus_address_(std::move(bus_address))

@@ -1,6 +1,6 @@
 // Linux: an inhibitor lock of the login manager (its Inhibit call over
 // D-Bus). The lock is a file descriptor; closing it gives the lock back.
-#include "sleep_inhibitor.h"
+#include "workspace/sleep_inhibitor.h"
 
 #include <config.h>
 

@@ -1,5 +1,5 @@
 // Systems with neither Windows nor Qt's D-Bus module: nothing keeps them awake.
-#include "sleep_inhibitor.h"
+#include "workspace/sleep_inhibitor.h"
 
 namespace {
 

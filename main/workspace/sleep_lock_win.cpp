@@ -1,6 +1,6 @@
 // Windows: the interface thread's execution state asks the system to stay
 // awake until it is reset. The display may still turn off.
-#include "sleep_inhibitor.h"
+#include "workspace/sleep_inhibitor.h"
 
 #ifdef Q_OS_WIN
 

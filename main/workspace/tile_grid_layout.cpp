@@ -1,4 +1,4 @@
-#include "tile_grid_layout.h"
+#include "workspace/tile_grid_layout.h"
 
 #include <QWidget>
 

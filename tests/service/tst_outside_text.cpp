@@ -1,4 +1,4 @@
-#include "outside_text.h"
+#include "runtime/outside_text.h"
 
 #include <QTest>
 

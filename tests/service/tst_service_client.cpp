@@ -1,6 +1,6 @@
 #include "server_process.h"
-#include "service_client.h"
-#include "tls_settings.h"
+#include "service/service_client.h"
+#include "service/tls_settings.h"
 
 #include <QHostInfo>
 #include <QJsonArray>

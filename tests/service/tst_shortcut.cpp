@@ -1,4 +1,4 @@
-#include "shortcut.h"
+#include "signin/shortcut.h"
 
 #include <config.h>
 

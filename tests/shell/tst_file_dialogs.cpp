@@ -1,5 +1,7 @@
-#include "app.h"
-#include "dialogs.h"
+#include "app/app.h"
+#include "gui_events.h"
+#include "ui_kit/dialogs.h"
+#include "workspace/workspace_session.h"
 
 #include <video_processor.h>
 
@@ -117,6 +119,8 @@ void FileDialogsTest::init()
 
 void FileDialogsTest::cleanup()
 {
+    // Every dialog a test opened was answered and closed.
+    QCOMPARE(test_gui::open_dialogs(), QStringList());
     app_.reset();
     dialogs_.reset();
 }
@@ -132,7 +136,7 @@ void FileDialogsTest::dialogs_leave_nothing_on_disk()
         QMetaObject::invokeMethod(&dialog, "accept");
     });
     app_->_add_proc();
-    QCOMPARE(app_->proc_files, QStringList{video});
+    QCOMPARE(app_->workspace().tab(Tab::proc).files, QStringList{video});
 
     answer_next_dialog([&](QFileDialog& dialog) {
         dialog.setDirectory(sub);
@@ -140,12 +144,12 @@ void FileDialogsTest::dialogs_leave_nothing_on_disk()
         QMetaObject::invokeMethod(&dialog, "accept");
     });
     app_->_sel_rest_out();
-    QCOMPARE(app_->rest_out.value_or(QString()), sub);
+    QCOMPARE(app_->workspace().tab(Tab::rest).out.value_or(QString()), sub);
 
     // A dialog that is cancelled saves its history as well.
     answer_next_dialog([](QFileDialog& dialog) { dialog.reject(); });
     app_->_add_rest();
-    QVERIFY(app_->rest_files.isEmpty());
+    QVERIFY(app_->workspace().tab(Tab::rest).files.isEmpty());
 
     app_.reset();
     dialogs_.reset();

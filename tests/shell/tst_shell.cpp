@@ -1,12 +1,13 @@
-#include "app.h"
-#include "background_threads.h"
+#include "app/app.h"
+#include "runtime/background_threads.h"
+#include "runtime/result_relay.h"
 #include "gui_events.h"
-#include "palette.h"
-#include "round_btn.h"
+#include "ui_kit/palette.h"
+#include "ui_kit/round_btn.h"
 #include "scripted_dialogs.h"
-#include "service_client.h"
-#include "task_poster.h"
-#include "tls_settings.h"
+#include "service/service_client.h"
+#include "runtime/task_poster.h"
+#include "service/tls_settings.h"
 
 #include <video_processor.h>
 
@@ -38,6 +39,8 @@ class ShellTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { dialogs_.reset(); }
+    void cleanup();
     void window_opens_themed_titled_and_centred();
     void screen_sizes_data();
     void screen_sizes();
@@ -49,6 +52,7 @@ private slots:
     void posted_tasks_run_in_order_and_stop_after_close();
     void shutdown_stops_a_waiting_service_call();
     void shutdown_does_not_wait_for_work_that_cannot_stop();
+    void background_result_reaches_only_a_live_context();
 
 private:
     std::unique_ptr<App> make_app(bool first_screen)
@@ -61,6 +65,12 @@ private:
     }
     ScriptedDialogs dialogs_;
 };
+
+void ShellTest::cleanup()
+{
+    QVERIFY(dialogs_.unexpected.isEmpty());
+    QCOMPARE(test_gui::open_dialogs(), QStringList());
+}
 
 void ShellTest::window_opens_themed_titled_and_centred()
 {
@@ -235,6 +245,31 @@ void ShellTest::shutdown_does_not_wait_for_work_that_cannot_stop()
     }
     *release = true;
     QTRY_VERIFY(*finished);
+}
+
+void ShellTest::background_result_reaches_only_a_live_context()
+{
+    BackgroundThreads threads;
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    const auto work = [gate] {
+        while (!*gate)
+            QThread::msleep(1);
+        return QStringLiteral("result");
+    };
+    QStringList delivered;
+    auto kept = std::make_unique<QObject>();
+    auto dropped = std::make_unique<QObject>();
+    QVERIFY(run_for(threads, kept.get(), work, [&](QString text) { delivered.append(QStringLiteral("kept ") + text); }));
+    QVERIFY(run_for(threads, dropped.get(), work, [&](QString text) { delivered.append(QStringLiteral("dropped ") + text); }));
+    // Both results are posted before the second context goes; only the live one is handed its result.
+    *gate = true;
+    QTest::qSleep(100);
+    dropped.reset();
+    QTRY_COMPARE(delivered, QStringList{QStringLiteral("kept result")});
+    QTest::qWait(50);
+    QCOMPARE(delivered, QStringList{QStringLiteral("kept result")});
+    threads.stop_all();
+    QVERIFY(!run_for(threads, kept.get(), work, [&](QString) { delivered.append(QStringLiteral("late")); }));
 }
 
 QTEST_MAIN(ShellTest)

@@ -1,6 +1,8 @@
 #include "signin_checks.h"
 
-#include "app.h"
+#include "app/app.h"
+#include "gui_events.h"
+#include "ui_kit/round_btn.h"
 
 #include <QFontMetrics>
 #include <QJsonDocument>
@@ -11,6 +13,17 @@
 #include <QTest>
 
 QColor text_colour(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
+
+QWidget* qr_frame(const App& app) { return test_gui::named(app.root, QStringLiteral("login_qr_frame")); }
+
+QLabel* qr_label(const App& app) { return test_gui::named<QLabel>(app.root, QStringLiteral("login_qr_lbl")); }
+
+QLabel* status_label(const App& app) { return test_gui::named<QLabel>(app.root, QStringLiteral("login_status")); }
+
+RoundBtn* refresh_button(const App& app)
+{
+    return test_gui::named<RoundBtn>(app.root, QStringLiteral("login_refresh_btn"));
+}
 
 QSize text_box_size(const QFont& font)
 {
@@ -28,9 +41,9 @@ QLabel* find_label(QWidget* root, const QString& text)
 
 QString layout_problem(const App& app)
 {
-    if (app.login_qr_frame->size() != app.login_qr_lbl->size() + QSize(2, 2))
+    if (qr_frame(app)->size() != qr_label(app)->size() + QSize(2, 2))
         return QStringLiteral("the QR box has not settled around its label");
-    QWidget* content = app.login_qr_frame->parentWidget();
+    QWidget* content = qr_frame(app)->parentWidget();
     const QRect inside = content->rect().adjusted(36, 30, -36, -30);
     for (QWidget* widget : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!inside.contains(widget->geometry()))
@@ -48,9 +61,9 @@ bool fits(const App& app) { return QTest::qWaitFor([&app] { return layout_proble
 
 void press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
 
-bool shows_qr_image(const App& app) { return app.login_qr_lbl && !app.login_qr_lbl->pixmap().isNull(); }
+bool shows_qr_image(const App& app) { return qr_label(app) && !qr_label(app)->pixmap().isNull(); }
 
-bool status_is(const App& app, const QString& text) { return app.login_status && app.login_status->text() == text; }
+bool status_is(const App& app, const QString& text) { return status_label(app) && status_label(app)->text() == text; }
 
 bool let_pass(App& app, int ms)
 {

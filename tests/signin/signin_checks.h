@@ -10,12 +10,19 @@
 class App;
 class QLabel;
 class QWidget;
+class RoundBtn;
 
 // Looking at the sign-in screen from tests.
 
 inline constexpr int WAIT_MS = 15000;
 
 QColor text_colour(const QWidget* widget);
+
+// The sign-in screen's widgets by their object names; null while it is not shown.
+QWidget* qr_frame(const App& app);
+QLabel* qr_label(const App& app);
+QLabel* status_label(const App& app);
+RoundBtn* refresh_button(const App& app);
 
 // The QR box's label while it shows a text: 28 characters ("0") by 10 lines, 16 px padding.
 QSize text_box_size(const QFont& font);

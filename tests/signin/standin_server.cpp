@@ -1,7 +1,7 @@
 #include "standin_server.h"
 
-#include "service_client.h"
-#include "tls_settings.h"
+#include "service/service_client.h"
+#include "service/tls_settings.h"
 
 #include <QUrl>
 #include <QUrlQuery>

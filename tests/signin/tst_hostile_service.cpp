@@ -1,14 +1,16 @@
-#include "app.h"
-#include "login_reply.h"
-#include "outside_text.h"
-#include "palette.h"
-#include "round_btn.h"
+#include "app/app.h"
+#include "gui_events.h"
+#include "signin/signin_session.h"
+#include "service/login_reply.h"
+#include "runtime/outside_text.h"
+#include "ui_kit/palette.h"
+#include "ui_kit/round_btn.h"
 #include "scripted_dialogs.h"
 #include "server_process.h"
-#include "service_client.h"
+#include "service/service_client.h"
 #include "signin_checks.h"
 #include "standin_server.h"
-#include "tls_settings.h"
+#include "service/tls_settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,6 +58,7 @@ class HostileServiceTest : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void service_text_is_cut_and_cleaned_data();
     void service_text_is_cut_and_cleaned();
@@ -114,7 +117,17 @@ void HostileServiceTest::initTestCase()
     odd_tls_ = make_tls_settings(ports.value(QLatin1StringView("ca")).toString());
 }
 
-void HostileServiceTest::init() { standin_.reset(); }
+void HostileServiceTest::init()
+{
+    standin_.reset();
+    dialogs_.reset();
+}
+
+void HostileServiceTest::cleanup()
+{
+    QVERIFY(dialogs_.unexpected.isEmpty());
+    QCOMPARE(test_gui::open_dialogs(), QStringList());
+}
 
 void HostileServiceTest::service_text_is_cut_and_cleaned_data()
 {
@@ -138,9 +151,9 @@ void HostileServiceTest::service_text_is_cut_and_cleaned()
     auto app = make_app();
     Heartbeat heartbeat;
     app->_show_login();
-    QVERIFY(QTest::qWaitFor([&] { return text_colour(app->login_status) == qcolor(C::RED); }, WAIT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return text_colour(status_label(*app)) == qcolor(C::RED); }, WAIT_MS));
 
-    const QString status = app->login_status->text();
+    const QString status = status_label(*app)->text();
     QVERIFY2(status.startsWith(status_start), qPrintable(status));
     QVERIFY2(status.endsWith(QStringLiteral("…")), qPrintable(status));
     QVERIFY2(unclean_character(status).isEmpty(), qPrintable(unclean_character(status)));
@@ -156,16 +169,16 @@ void HostileServiceTest::long_nickname_is_cut_and_cleaned()
     Heartbeat heartbeat;
     app->_show_login();
     QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app); }, WAIT_MS));
-    standin_.confirm(*app->_login_session);
+    standin_.confirm(*app->signin().login_session());
 
-    QVERIFY(QTest::qWaitFor([&] { return text_colour(app->login_status) == qcolor(C::GREEN); }, WAIT_MS));
-    const QString greeting = app->login_status->text();
+    QVERIFY(QTest::qWaitFor([&] { return text_colour(status_label(*app)) == qcolor(C::GREEN); }, WAIT_MS));
+    const QString greeting = status_label(*app)->text();
     QVERIFY2(greeting.startsWith(QStringLiteral("✅ 登录成功，欢迎 小明 长长")), qPrintable(greeting));
     QVERIFY2(unclean_character(greeting).isEmpty(), qPrintable(unclean_character(greeting)));
     QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
 
     // The workspace's info bar: the name cut and clean, the window at its own size.
-    QVERIFY(QTest::qWaitFor([&] { return app->root->size() == QSize(1060, 760) && !app->login_status; }, WAIT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return app->root->size() == QSize(1060, 760) && !status_label(*app); }, WAIT_MS));
     QLabel* shown = nullptr;
     for (QLabel* label : app->root->findChildren<QLabel*>())
         if (label->text().startsWith(QStringLiteral("小明 长")))
@@ -186,12 +199,12 @@ void HostileServiceTest::qr_text_of_megabytes_shows_the_notice()
     auto app = make_app();
     Heartbeat heartbeat;
     app->_show_login();
-    QVERIFY(QTest::qWaitFor([&] { return text_colour(app->login_status) == qcolor(C::ORANGE); }, WAIT_MS));
-    QVERIFY(app->login_qr_lbl->pixmap().isNull());
-    QCOMPARE(app->login_qr_lbl->text().count(u'\n'), 1);
+    QVERIFY(QTest::qWaitFor([&] { return text_colour(status_label(*app)) == qcolor(C::ORANGE); }, WAIT_MS));
+    QVERIFY(qr_label(*app)->pixmap().isNull());
+    QCOMPARE(qr_label(*app)->text().count(u'\n'), 1);
     QVERIFY(heartbeat.keeps_ticking());
     // Polling runs all the same.
-    const QString session = *app->_login_session;
+    const QString session = *app->signin().login_session();
     QVERIFY(QTest::qWaitFor([&] { return checked_sessions(standin_.log()).count(session) >= 2; }, WAIT_MS));
 }
 
@@ -203,13 +216,13 @@ void HostileServiceTest::overlong_session_id_is_a_malformed_reply()
     auto app = make_app();
     app->_show_login();
     QVERIFY(QTest::qWaitFor([&] { return status_is(*app, QStringLiteral("❌ 获取失败")); }, WAIT_MS));
-    QVERIFY(!app->_login_session);
+    QVERIFY(!app->signin().login_session());
     QVERIFY(let_pass(*app, 500));
     QVERIFY(checked_sessions(standin_.log()).isEmpty());
 
     // One character less is taken and polled (as a session the stand-in does not know).
     standin_.config(QJsonObject{{QStringLiteral("session_id"), longest}});
-    press(app->login_refresh_btn);
+    press(refresh_button(*app));
     QVERIFY(QTest::qWaitFor([&] { return checked_sessions(standin_.log()).contains(longest); }, WAIT_MS));
 }
 
@@ -219,8 +232,8 @@ void HostileServiceTest::dripping_reply_ends_at_the_deadline()
     auto app = make_app(odd_client(QStringLiteral("/drip"), 1000, 1000));
     Heartbeat heartbeat;
     app->_show_login();
-    QVERIFY(QTest::qWaitFor([&] { return text_colour(app->login_status) == qcolor(C::RED); }, WAIT_MS));
-    QCOMPARE(app->login_status->text(), QStringLiteral("❌ 网络错误: 请求超时 (超过 1 s)"));
+    QVERIFY(QTest::qWaitFor([&] { return text_colour(status_label(*app)) == qcolor(C::RED); }, WAIT_MS));
+    QCOMPARE(status_label(*app)->text(), QStringLiteral("❌ 网络错误: 请求超时 (超过 1 s)"));
     // The timer went on while the call was out, and goes on.
     QVERIFY2(heartbeat.ticks() >= 10, qPrintable(QString::number(heartbeat.ticks())));
     QVERIFY(heartbeat.keeps_ticking());
@@ -234,13 +247,13 @@ void HostileServiceTest::refresh_stops_the_superseded_requests()
     app->_show_login();
     for (int press_count = 0; press_count <= 20; ++press_count) {
         if (press_count > 0)
-            press(app->login_refresh_btn);
+            press(refresh_button(*app));
         // Each request reaches the server before the next press.
         QTRY_COMPARE(held_requests(), press_count + 1);
     }
     // Only the newest request is still waiting: the others let go of their connections.
     QTRY_COMPARE(held_connections(), 1);
-    QCOMPARE(app->login_status->text(), QStringLiteral("⏳ 正在获取二维码…"));
+    QCOMPARE(status_label(*app)->text(), QStringLiteral("⏳ 正在获取二维码…"));
     QVERIFY(heartbeat.keeps_ticking());
 }
 

@@ -1,14 +1,16 @@
-#include "app.h"
-#include "fonts.h"
-#include "login_reply.h"
-#include "login_widgets.h"
-#include "palette.h"
-#include "round_btn.h"
+#include "app/app.h"
+#include "gui_events.h"
+#include "signin/signin_session.h"
+#include "ui_kit/fonts.h"
+#include "service/login_reply.h"
+#include "signin/login_widgets.h"
+#include "ui_kit/palette.h"
+#include "ui_kit/round_btn.h"
 #include "scripted_dialogs.h"
-#include "service_client.h"
+#include "service/service_client.h"
 #include "signin_checks.h"
 #include "standin_server.h"
-#include "tls_settings.h"
+#include "service/tls_settings.h"
 
 #include <config.h>
 #include <video_processor.h>
@@ -68,7 +70,7 @@ private:
         app._show_login();
         if (!QTest::qWaitFor([&app] { return shows_qr_image(app); }, WAIT_MS))
             return {};
-        return app._login_session.value_or(QString());
+        return app.signin().login_session().value_or(QString());
     }
     // Shows the QR code and confirms its session as the phone would; the session.
     QString scan_and_confirm(App& app)
@@ -94,13 +96,15 @@ void SigninTest::initTestCase()
 void SigninTest::init()
 {
     server_.reset();
-    dialogs_.answers.clear();
-    dialogs_.calls.clear();
-    dialogs_.unexpected.clear();
+    dialogs_.reset();
     shortcuts_->store(0);
 }
 
-void SigninTest::cleanup() { QVERIFY(dialogs_.unexpected.isEmpty()); }
+void SigninTest::cleanup()
+{
+    QVERIFY(dialogs_.unexpected.isEmpty());
+    QCOMPARE(test_gui::open_dialogs(), QStringList());
+}
 
 void SigninTest::reply_reading_data()
 {
@@ -155,13 +159,13 @@ void SigninTest::screen_is_built_as_laid_out()
 
     // Requesting: the state before any reply.
     QCOMPARE(app->root->size(), QSize(520, 640));
-    QVERIFY(!app->_login_closed);
-    QCOMPARE(app->login_status->text(), QStringLiteral("⏳ 正在获取二维码…"));
-    QCOMPARE(text_colour(app->login_status), qcolor(C::TEXT1));
-    QCOMPARE(app->login_qr_lbl->text(), QStringLiteral("加载中…"));
-    QCOMPARE(app->login_qr_lbl->font().pointSize(), 10);
-    QCOMPARE(text_colour(app->login_qr_lbl), qcolor(C::TEXT2));
-    QCOMPARE(app->login_qr_lbl->size(), text_box_size(ui_font(10)));
+    QVERIFY(!app->signin().login_closed());
+    QCOMPARE(status_label(*app)->text(), QStringLiteral("⏳ 正在获取二维码…"));
+    QCOMPARE(text_colour(status_label(*app)), qcolor(C::TEXT1));
+    QCOMPARE(qr_label(*app)->text(), QStringLiteral("加载中…"));
+    QCOMPARE(qr_label(*app)->font().pointSize(), 10);
+    QCOMPARE(text_colour(qr_label(*app)), qcolor(C::TEXT2));
+    QCOMPARE(qr_label(*app)->size(), text_box_size(ui_font(10)));
 
     // The fixed texts: font size, weight, colour.
     struct Expected {
@@ -186,7 +190,7 @@ void SigninTest::screen_is_built_as_laid_out()
             QCOMPARE(text_colour(label), qcolor(expected.colour));
     }
 
-    RoundBtn* refresh = app->login_refresh_btn;
+    RoundBtn* refresh = refresh_button(*app);
     QCOMPARE(refresh->size(), QSize(130, 34));
     QCOMPARE(refresh->_lbl->text(), QStringLiteral("刷新二维码"));
     QCOMPARE(refresh->_c1, qcolor(C::BG3));
@@ -196,18 +200,18 @@ void SigninTest::screen_is_built_as_laid_out()
     // Waiting for the scan: the box holds the 180 px code and its padding, and
     // everything still fits inside the card's padding.
     QVERIFY(QTest::qWaitFor([&app] { return shows_qr_image(*app); }, WAIT_MS));
-    QVERIFY(QTest::qWaitFor([&app] { return app->login_qr_frame->size() == QSize(214, 214); }, WAIT_MS));
-    QCOMPARE(app->login_qr_lbl->pixmap().size(), QSize(180, 180));
-    QCOMPARE(app->login_qr_frame->palette().color(QPalette::Window), qcolor(C::BG3));
+    QVERIFY(QTest::qWaitFor([&app] { return qr_frame(*app)->size() == QSize(214, 214); }, WAIT_MS));
+    QCOMPARE(qr_label(*app)->pixmap().size(), QSize(180, 180));
+    QCOMPARE(qr_frame(*app)->palette().color(QPalette::Window), qcolor(C::BG3));
 
     QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
 
-    QWidget* content = app->login_qr_frame->parentWidget();
+    QWidget* content = qr_frame(*app)->parentWidget();
     QCOMPARE(content->palette().color(QPalette::Window), qcolor(C::BG2));
     QCOMPARE(content->parentWidget()->size(), QSize(420, 560));
     QCOMPARE(content->parentWidget()->geometry().center(), app->_screen()->rect().center());
     QCOMPARE(find_label(content, QStringLiteral("🎬"))->geometry().top(), 30);
-    QCOMPARE(app->login_qr_frame->geometry().center().x(), content->rect().center().x());
+    QCOMPARE(qr_frame(*app)->geometry().center().x(), content->rect().center().x());
 }
 
 void SigninTest::failed_requests_data()
@@ -235,19 +239,19 @@ void SigninTest::failed_requests()
     auto app = make_app(50);
     app->_show_login();
     QVERIFY(QTest::qWaitFor([&] { return status_is(*app, status); }, WAIT_MS));
-    QCOMPARE(text_colour(app->login_status), qcolor(C::RED));
-    QCOMPARE(app->login_status->textFormat(), Qt::PlainText);
-    QCOMPARE(app->login_qr_lbl->text(), QStringLiteral("加载中…"));
+    QCOMPARE(text_colour(status_label(*app)), qcolor(C::RED));
+    QCOMPARE(status_label(*app)->textFormat(), Qt::PlainText);
+    QCOMPARE(qr_label(*app)->text(), QStringLiteral("加载中…"));
     QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
-    QCOMPARE(app->_login_session.has_value() && !app->_login_session->isEmpty(), session_held);
-    const QString failed_session = app->_login_session.value_or(QString());
+    QCOMPARE(app->signin().login_session().has_value() && !app->signin().login_session()->isEmpty(), session_held);
+    const QString failed_session = app->signin().login_session().value_or(QString());
 
     // With the service back to normal the refresh button starts over; the
     // failed request was never polled, the new session is.
     server_.config(object(R"({"fail_start": null, "fail_start_no_message": false, "omit": [], "qr_url": null})"));
-    press(app->login_refresh_btn);
+    press(refresh_button(*app));
     QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app); }, WAIT_MS));
-    const QString session = *app->_login_session;
+    const QString session = *app->signin().login_session();
     QVERIFY(session != failed_session);
     QVERIFY(QTest::qWaitFor([&] { return checks_of(session) > 0; }, WAIT_MS));
     const QJsonArray log = server_.log();
@@ -261,12 +265,12 @@ void SigninTest::long_message_is_cut_to_the_card()
     server_.config(QJsonObject{{QStringLiteral("fail_start"), message}});
     auto app = make_app(50);
     app->_show_login();
-    QVERIFY(QTest::qWaitFor([&] { return app->login_status->text().startsWith(QStringLiteral("❌ 服务维护中")); },
+    QVERIFY(QTest::qWaitFor([&] { return status_label(*app)->text().startsWith(QStringLiteral("❌ 服务维护中")); },
                             WAIT_MS));
-    const QStringList lines = app->login_status->text().split(QLatin1Char('\n'));
+    const QStringList lines = status_label(*app)->text().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), LOGIN_STATUS_LINES);
     QVERIFY(lines.last().endsWith(QStringLiteral("…")));
-    const QFontMetrics metrics(app->login_status->font());
+    const QFontMetrics metrics(status_label(*app)->font());
     for (const QString& line : lines)
         QVERIFY2(metrics.horizontalAdvance(line) <= LOGIN_CONTENT_W, qPrintable(line));
     QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
@@ -277,11 +281,11 @@ void SigninTest::network_failure_is_shown()
     const QString base = QStringLiteral("https://127.0.0.1:%1/shipinxitong/api").arg(refused_port());
     auto app = make_app(50, std::make_shared<const ServiceClient>(base, make_tls_settings()));
     app->_show_login();
-    QVERIFY(QTest::qWaitFor([&] { return app->login_status->text() != QStringLiteral("⏳ 正在获取二维码…"); },
+    QVERIFY(QTest::qWaitFor([&] { return status_label(*app)->text() != QStringLiteral("⏳ 正在获取二维码…"); },
                             WAIT_MS));
-    QVERIFY2(app->login_status->text().startsWith(QStringLiteral("❌ 网络错误: ")), qPrintable(app->login_status->text()));
-    QCOMPARE(text_colour(app->login_status), qcolor(C::RED));
-    QCOMPARE(app->login_qr_lbl->text(), QStringLiteral("加载中…"));
+    QVERIFY2(status_label(*app)->text().startsWith(QStringLiteral("❌ 网络错误: ")), qPrintable(status_label(*app)->text()));
+    QCOMPARE(text_colour(status_label(*app)), qcolor(C::RED));
+    QCOMPARE(qr_label(*app)->text(), QStringLiteral("加载中…"));
 }
 
 void SigninTest::first_check_at_once_then_one_interval_later()
@@ -291,10 +295,10 @@ void SigninTest::first_check_at_once_then_one_interval_later()
     auto app = make_app(2000);
     const QString session = show_qr(*app);
     QVERIFY(!session.isEmpty());
-    QCOMPARE(app->login_status->text(), QStringLiteral("📱 打开微信，扫描上方二维码"));
-    QCOMPARE(text_colour(app->login_status), qcolor(C::TEXT0));
-    QVERIFY(app->login_qr_lbl->text().isEmpty());
-    QCOMPARE(app->login_qr_lbl->pixmap().size(), QSize(180, 180));
+    QCOMPARE(status_label(*app)->text(), QStringLiteral("📱 打开微信，扫描上方二维码"));
+    QCOMPARE(text_colour(status_label(*app)), qcolor(C::TEXT0));
+    QVERIFY(qr_label(*app)->text().isEmpty());
+    QCOMPARE(qr_label(*app)->pixmap().size(), QSize(180, 180));
 
     QVERIFY(let_pass(*app, 1000));
     QCOMPARE(count_starts(server_.log()), 1);
@@ -312,7 +316,7 @@ void SigninTest::qr_image_reads_back_as_the_address()
     auto app = make_app(2000);
     QVERIFY(!show_qr(*app).isEmpty());
 
-    const QImage image = app->login_qr_lbl->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = qr_label(*app)->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(image.size(), QSize(180, 180));
     // Light on dark: white modules on the box's own background, nothing else.
     QSet<QRgb> colours;
@@ -331,11 +335,11 @@ void SigninTest::text_too_long_for_a_qr_code()
     server_.config(QJsonObject{{QStringLiteral("qr_url"), address}});
     auto app = make_app(50);
     app->_show_login();
-    QVERIFY(QTest::qWaitFor([&] { return text_colour(app->login_status) == qcolor(C::ORANGE); }, WAIT_MS));
-    QVERIFY(!app->login_status->text().isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return text_colour(status_label(*app)) == qcolor(C::ORANGE); }, WAIT_MS));
+    QVERIFY(!status_label(*app)->text().isEmpty());
 
     // A two-line notice in the box at the text size of its smaller font.
-    QLabel* box = app->login_qr_lbl;
+    QLabel* box = qr_label(*app);
     QVERIFY(box->pixmap().isNull());
     QCOMPARE(box->text().count(u'\n'), 1);
     QCOMPARE(box->font().pointSize(), 9);
@@ -344,7 +348,7 @@ void SigninTest::text_too_long_for_a_qr_code()
     QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
 
     // Polling runs all the same.
-    const QString session = *app->_login_session;
+    const QString session = *app->signin().login_session();
     QVERIFY(QTest::qWaitFor([&] { return checks_of(session) >= 2; }, WAIT_MS));
 }
 
@@ -357,21 +361,21 @@ void SigninTest::expired_stops_polling()
 
     server_.expire(session);
     QVERIFY(QTest::qWaitFor([&] { return status_is(*app, QStringLiteral("⏰ 二维码已过期，请刷新")); }, WAIT_MS));
-    QCOMPARE(text_colour(app->login_status), qcolor(C::RED));
+    QCOMPARE(text_colour(status_label(*app)), qcolor(C::RED));
     QVERIFY(shows_qr_image(*app));  // the old code stays
-    QVERIFY(!app->_login_closed);
+    QVERIFY(!app->signin().login_closed());
     const int checks = checks_of(session);
     QVERIFY(let_pass(*app, 10 * interval));
     QCOMPARE(checks_of(session), checks);
 
     // Refresh: back to the text box at once, then a new code for a new session.
-    press(app->login_refresh_btn);
-    QCOMPARE(app->login_status->text(), QStringLiteral("⏳ 正在获取二维码…"));
-    QVERIFY(app->login_qr_lbl->pixmap().isNull());
-    QCOMPARE(app->login_qr_lbl->text(), QStringLiteral("加载中…"));
-    QCOMPARE(app->login_qr_lbl->size(), text_box_size(ui_font(10)));
-    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->_login_session != session; }, WAIT_MS));
-    QVERIFY(QTest::qWaitFor([&] { return checks_of(*app->_login_session) > 0; }, WAIT_MS));
+    press(refresh_button(*app));
+    QCOMPARE(status_label(*app)->text(), QStringLiteral("⏳ 正在获取二维码…"));
+    QVERIFY(qr_label(*app)->pixmap().isNull());
+    QCOMPARE(qr_label(*app)->text(), QStringLiteral("加载中…"));
+    QCOMPARE(qr_label(*app)->size(), text_box_size(ui_font(10)));
+    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->signin().login_session() != session; }, WAIT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return checks_of(*app->signin().login_session()) > 0; }, WAIT_MS));
 }
 
 void SigninTest::refresh_ends_every_chain()
@@ -385,26 +389,15 @@ void SigninTest::refresh_ends_every_chain()
     // Press refresh while a check is out: wait, without handling replies, until
     // the server has seen the next check.
     QVERIFY(QTest::qWaitFor([&] { return checks_of(first) > seen; }, WAIT_MS));
-    const quint64 old_generation = app->_login_generation;
-    press(app->login_refresh_btn);
+    press(refresh_button(*app));
+    // The old session counts as confirmed from here on: a chain of it still
+    // running would sign in with it.
+    server_.confirm(first);
+    QCOMPARE(status_label(*app)->text(), QStringLiteral("⏳ 正在获取二维码…"));
 
-    // Replies of the ended chain that come in before the new code change nothing.
-    const auto poll_id = app->_login_poll_id;
-    app->_on_login_poll(old_generation, first, object(R"({"status": "waiting"})"));
-    QCOMPARE(app->_login_poll_id, poll_id);
-    app->_on_login_poll(old_generation, first, object(R"({"status": "expired"})"));
-    app->_on_login_poll(old_generation, first, object(R"({"status": "confirmed", "token": "t", "user": {}})"));
-    QCOMPARE(app->login_status->text(), QStringLiteral("⏳ 正在获取二维码…"));
-    QVERIFY(!app->token);
-    QVERIFY(!app->_login_closed);
-
-    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->_login_session != first; }, WAIT_MS));
-    const QString second = *app->_login_session;
+    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->signin().login_session() != first; }, WAIT_MS));
+    const QString second = *app->signin().login_session();
     QVERIFY(QTest::qWaitFor([&] { return checks_of(second) > 0; }, WAIT_MS));
-
-    // A late reply to the superseded QR request is dropped too.
-    app->_on_login_qr(old_generation, object(R"({"success": true, "session_id": "stale", "qr_url": "x"})"));
-    QCOMPARE(*app->_login_session, second);
 
     // Over ten intervals one chain asks about the new session: at most one
     // check per (coarse, 5 % early at worst) interval; two chains would ask
@@ -416,6 +409,8 @@ void SigninTest::refresh_ends_every_chain()
     const int during = checked.count(second) - before;
     QVERIFY2(during >= 3 && during <= 12, qPrintable(QString::number(during)));
     QCOMPARE(checked.mid(checked.indexOf(second)).count(first), 0);
+    QVERIFY(!app->signin().token());
+    QVERIFY(!app->signin().login_closed());
 }
 
 void SigninTest::confirmed_signs_in_data()
@@ -454,19 +449,19 @@ void SigninTest::confirmed_signs_in()
     QVERIFY(!session.isEmpty());
 
     QVERIFY(QTest::qWaitFor([&] { return status_is(*app, greeting); }, WAIT_MS));
-    QCOMPARE(text_colour(app->login_status), qcolor(C::GREEN));
-    QCOMPARE(app->login_status->textFormat(), Qt::PlainText);
-    QVERIFY(app->_login_closed);
+    QCOMPARE(text_colour(status_label(*app)), qcolor(C::GREEN));
+    QCOMPARE(status_label(*app)->textFormat(), Qt::PlainText);
+    QVERIFY(app->signin().login_closed());
     const QString token = server_.check(session).value(QLatin1StringView("token")).toString();
     QCOMPARE(token.isEmpty(), !has_token);
-    QCOMPARE(app->token, std::optional<QString>(token));
-    QCOMPARE(app->user_data, user);
+    QCOMPARE(app->signin().token(), std::optional<QString>(token));
+    QCOMPARE(app->signin().user_data(), user);
     QVERIFY(QTest::qWaitFor([&] { return shortcuts_->load() == 1; }, WAIT_MS));
 
     // The workspace opens after the welcome pause; the sign-in screen is gone.
     QVERIFY(QTest::qWaitFor([&] { return app->root->size() == QSize(1060, 760); }, WAIT_MS));
-    QVERIFY(QTest::qWaitFor([&] { return !app->login_status; }, WAIT_MS));
-    QVERIFY(app->_login_closed);
+    QVERIFY(QTest::qWaitFor([&] { return !status_label(*app); }, WAIT_MS));
+    QVERIFY(app->signin().login_closed());
     QCOMPARE(shortcuts_->load(), 1);
 }
 
@@ -486,16 +481,16 @@ void SigninTest::confirmed_without_a_usable_user()
     const QString session = scan_and_confirm(*app);
     QVERIFY(!session.isEmpty());
 
-    QVERIFY(QTest::qWaitFor([&] { return text_colour(app->login_status) == qcolor(C::RED); }, WAIT_MS));
-    QVERIFY(!app->token);
-    QVERIFY(app->user_data.isEmpty());
-    QVERIFY(!app->_login_closed);
+    QVERIFY(QTest::qWaitFor([&] { return text_colour(status_label(*app)) == qcolor(C::RED); }, WAIT_MS));
+    QVERIFY(!app->signin().token());
+    QVERIFY(app->signin().user_data().isEmpty());
+    QVERIFY(!app->signin().login_closed());
     QCOMPARE(app->root->size(), QSize(520, 640));
 
     // The screen stays usable: a refresh brings a new code for a new session.
     server_.config(object(R"({"user_raw": {"nickname": "小明"}})"));
-    press(app->login_refresh_btn);
-    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->_login_session != session; }, WAIT_MS));
+    press(refresh_button(*app));
+    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->signin().login_session() != session; }, WAIT_MS));
     QCOMPARE(shortcuts_->load(), 0);
 }
 
@@ -513,32 +508,32 @@ void SigninTest::sign_out()
     auto app = make_app(50);
     const QString session = scan_and_confirm(*app);
     QVERIFY(!session.isEmpty());
-    QVERIFY(QTest::qWaitFor([&] { return app->root->size() == QSize(1060, 760) && !app->login_status; }, WAIT_MS));
-    const auto token = app->token;
-    const QJsonObject user = app->user_data;
+    QVERIFY(QTest::qWaitFor([&] { return app->root->size() == QSize(1060, 760) && !status_label(*app); }, WAIT_MS));
+    const auto token = app->signin().token();
+    const QJsonObject user = app->signin().user_data();
     QWidget* workspace = app->_screen();
 
     dialogs_.answers.enqueue(answer);
-    app->_logout();
+    press(test_gui::named(app->root, QStringLiteral("logout_btn")));
     QCOMPARE(dialogs_.calls.size(), 1);
     QCOMPARE(dialogs_.calls.first().kind, ScriptedDialogs::Kind::Ask);
     QCOMPARE(dialogs_.calls.first().title, QStringLiteral("确认"));
     QCOMPARE(dialogs_.calls.first().text, QStringLiteral("确定退出登录？"));
 
     if (!answer) {
-        QCOMPARE(app->token, token);
-        QCOMPARE(app->user_data, user);
+        QCOMPARE(app->signin().token(), token);
+        QCOMPARE(app->signin().user_data(), user);
         QCOMPARE(app->_screen(), workspace);
         QCOMPARE(app->root->size(), QSize(1060, 760));
-        QVERIFY(app->_login_closed);
+        QVERIFY(app->signin().login_closed());
         return;
     }
-    QVERIFY(!app->token);
-    QVERIFY(app->user_data.isEmpty());
+    QVERIFY(!app->signin().token());
+    QVERIFY(app->signin().user_data().isEmpty());
     QCOMPARE(app->root->size(), QSize(520, 640));
-    QCOMPARE(app->login_status->text(), QStringLiteral("⏳ 正在获取二维码…"));
-    QCOMPARE(app->_login_session, std::optional<QString>(session));  // untouched until the new reply
-    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->_login_session != session; }, WAIT_MS));
+    QCOMPARE(status_label(*app)->text(), QStringLiteral("⏳ 正在获取二维码…"));
+    QCOMPARE(app->signin().login_session(), std::optional<QString>(session));  // untouched until the new reply
+    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->signin().login_session() != session; }, WAIT_MS));
     QCOMPARE(count_starts(server_.log()), 2);
 }
 

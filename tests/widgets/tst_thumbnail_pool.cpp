@@ -1,9 +1,9 @@
-#include "tst_widgets.h"
+#include "widgets_fixture.h"
 
 #include "fake_ffmpeg.h"
-#include "task_poster.h"
-#include "thumbnail_pool.h"
-#include "video_card.h"
+#include "runtime/task_poster.h"
+#include "widgets/thumbnail_pool.h"
+#include "widgets/video_card.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +19,22 @@
 #endif
 
 using namespace Qt::StringLiterals;
+
+// The pool's limits and lifetime, with an ffmpeg stand-in held by the test.
+class ThumbnailPoolTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void runs_at_most_max_children();
+    void stop_kills_children_and_drops_the_queue();
+    void removed_tiles_get_nothing();
+    void undecodable_frame_leaves_placeholder();
+
+private:
+    QTemporaryDir fixtures_;
+    std::shared_ptr<TaskPoster> poster_;
+    QString frame_;  // the picture the stand-in "grabs"
+};
 
 void ThumbnailPoolTest::initTestCase()
 {
@@ -153,3 +169,6 @@ void ThumbnailPoolTest::undecodable_frame_leaves_placeholder()
     QCOMPARE(bad_card.thumb_lbl->text(), u"🎬"_s);
     QCOMPARE(temp_jpgs(), QStringList());
 }
+
+ORVANE_WIDGETS_TEST_MAIN(ThumbnailPoolTest)
+#include "tst_thumbnail_pool.moc"

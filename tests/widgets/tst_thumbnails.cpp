@@ -1,10 +1,10 @@
-#include "tst_widgets.h"
+#include "widgets_fixture.h"
 
-#include "task_poster.h"
+#include "runtime/task_poster.h"
 #include "test_media.h"
-#include "thumb_image.h"
-#include "thumbnail_pool.h"
-#include "video_card.h"
+#include "widgets/thumb_image.h"
+#include "widgets/thumbnail_pool.h"
+#include "widgets/video_card.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,6 +14,28 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+// Frame cutting and scaling, and thumbnails from the real ffmpeg.
+class ThumbnailTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void crop_rect_data();
+    void crop_rect();
+    void cut_and_scale_data();
+    void cut_and_scale();
+    void refused_images_data();
+    void refused_images();
+    void thumbnail_from_a_clip();
+    void no_thumbnail_data();
+    void no_thumbnail();
+
+private:
+    QTemporaryDir fixtures_;
+    std::shared_ptr<TaskPoster> poster_;
+    QString clip_;     // 2 s, 640 x 480
+    QString barrier_;  // a clip whose thumbnail shows that earlier requests are through
+};
 
 namespace {
 
@@ -182,3 +204,6 @@ void ThumbnailTest::no_thumbnail()
     QVERIFY(card.thumb_lbl->pixmap().isNull());
     QCOMPARE(temp_jpgs(), QStringList());
 }
+
+ORVANE_WIDGETS_TEST_MAIN(ThumbnailTest)
+#include "tst_thumbnails.moc"

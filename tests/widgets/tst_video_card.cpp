@@ -1,8 +1,8 @@
-#include "tst_widgets.h"
+#include "widgets_fixture.h"
 
 #include "gui_events.h"
-#include "palette.h"
-#include "video_card.h"
+#include "ui_kit/palette.h"
+#include "widgets/video_card.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -11,6 +11,23 @@
 #include <QTextDocument>
 
 using namespace Qt::StringLiterals;
+
+class VideoCardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void names_data();
+    void names();
+    void starts_waiting_with_placeholder();
+    void update_progress_data();
+    void update_progress();
+    void remove_mark_data();
+    void remove_mark();
+    void remove_mark_may_drop_the_tile();
+    void geometry_data();
+    void geometry();
+    void failure_reason_data();
+    void failure_reason();
+};
 
 namespace {
 
@@ -306,3 +323,5 @@ void VideoCardTest::failure_reason()
     QVERIFY(card.rlbl->isHidden());
     QVERIFY(card.plbl->toolTip().isEmpty());
 }
+ORVANE_WIDGETS_TEST_MAIN(VideoCardTest)
+#include "tst_video_card.moc"

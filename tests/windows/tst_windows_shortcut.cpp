@@ -2,7 +2,7 @@
 // from the registry, and "powershell" is the first one on the search path,
 // here the tests' recording stand-in, started without a console window.
 #include "child_log.h"
-#include "shortcut.h"
+#include "signin/shortcut.h"
 
 #include <config.h>
 

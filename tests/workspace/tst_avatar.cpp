@@ -1,9 +1,11 @@
-#include "avatar.h"
-#include "jpeg_scans.h"
+#include "workspace/avatar.h"
+#include "workspace/jpeg_scans.h"
 #include "local_http.h"
 #include "workspace_fixture.h"
 
-#include "tls_settings.h"
+#include "gui_events.h"
+
+#include "service/tls_settings.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -105,6 +107,8 @@ class AvatarTest : public QObject {
 
 private slots:
     void initTestCase();
+    void init() { dialogs_.reset(); }
+    void cleanup();
     void only_web_addresses_are_fetched_data();
     void only_web_addresses_are_fetched();
     void fetched_avatar_is_round();
@@ -119,7 +123,14 @@ private slots:
 private:
     QTemporaryDir dir_;
     LocalHttp http_;
+    ScriptedDialogs dialogs_;
 };
+
+void AvatarTest::cleanup()
+{
+    QVERIFY(dialogs_.unexpected.isEmpty());
+    QCOMPARE(test_gui::open_dialogs(), QStringList());
+}
 
 void AvatarTest::initTestCase()
 {
@@ -145,9 +156,9 @@ void AvatarTest::only_web_addresses_are_fetched()
     QFETCH(QString, address);
     QVERIFY(avatar::fetch(QUrl(address), make_tls_settings()).isNull());
 
-    Workspace w(QJsonObject{{QStringLiteral("avatar"), address}});
-    QCOMPARE(w.app->avatar_lbl->text(), QStringLiteral("👤"));
-    QVERIFY(w.app->avatar_lbl->pixmap().isNull());
+    Workspace w(dialogs_, QJsonObject{{QStringLiteral("avatar"), address}});
+    QCOMPARE(w.avatar_lbl()->text(), QStringLiteral("👤"));
+    QVERIFY(w.avatar_lbl()->pixmap().isNull());
 }
 
 void AvatarTest::fetched_avatar_is_round()
@@ -270,8 +281,8 @@ void AvatarTest::https_is_verified()
 
 void AvatarTest::info_bar_shows_the_avatar()
 {
-    Workspace w(QJsonObject{{QStringLiteral("avatar"), http_.url(QStringLiteral("/red.png")).toString()}});
-    QLabel* label = w.app->avatar_lbl;
+    Workspace w(dialogs_, QJsonObject{{QStringLiteral("avatar"), http_.url(QStringLiteral("/red.png")).toString()}});
+    QLabel* label = w.avatar_lbl();
     QCOMPARE(label->text(), QStringLiteral("👤"));  // until the picture arrives
     QTRY_VERIFY(!label->pixmap().isNull());
     QCOMPARE(label->pixmap().size(), QSize(avatar::SIDE, avatar::SIDE));
@@ -281,12 +292,12 @@ void AvatarTest::info_bar_shows_the_avatar()
 void AvatarTest::avatar_of_a_gone_screen_is_dropped()
 {
     http_.requests.clear();
-    Workspace w(QJsonObject{{QStringLiteral("avatar"), http_.url(QStringLiteral("/red.png")).toString()}});
-    QPointer<QLabel> first = w.app->avatar_lbl.data();
+    Workspace w(dialogs_, QJsonObject{{QStringLiteral("avatar"), http_.url(QStringLiteral("/red.png")).toString()}});
+    QPointer<QLabel> first = w.avatar_lbl();
     w.app->_show_main();  // the first screen goes before its picture can arrive
     QTRY_VERIFY(first.isNull());
     QTRY_COMPARE(http_.requests.size(), 2);
-    QTRY_VERIFY(!w.app->avatar_lbl->pixmap().isNull());
+    QTRY_VERIFY(!w.avatar_lbl()->pixmap().isNull());
 }
 
 QTEST_MAIN(AvatarTest)

@@ -1,8 +1,15 @@
 #include "workspace_fixture.h"
 
-#include "round_btn.h"
+#include "gui_events.h"
 #include "test_media.h"
-#include "video_card.h"
+#include "ui_kit/round_btn.h"
+#include "widgets/video_card.h"
+#include "workspace/batch_runner.h"
+#include "workspace/tab_page.h"
+#include "workspace/workspace_session.h"
+
+#include <job_error.h>
+#include <output_name.h>
 
 #include <video_processor.h>
 
@@ -11,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,16 +44,6 @@ bool is_video_with_sound(const QString& path)
     return video && audio;
 }
 
-RoundBtn* button(const App& app, bool restore, const QString& text)
-{
-    const RoundBtn* start = restore ? app.rest_btn : app.proc_btn;
-    for (RoundBtn* candidate : start->parentWidget()->findChildren<RoundBtn*>())
-        if (candidate->_lbl->text() == text)
-            return candidate;
-    return nullptr;
-}
-
-void press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton); }
 
 }  // namespace
 
@@ -56,6 +54,8 @@ class BatchRunnerTest : public QObject {
 
 private slots:
     void initTestCase();
+    void init() { dialogs_.reset(); }
+    void cleanup();
     void summary_after_a_batch_data();
     void summary_after_a_batch();
     void output_takes_the_first_free_name_data();
@@ -68,6 +68,8 @@ private slots:
     void running_batch_ignores_starts_and_locks_its_tab();
     void new_screen_shows_the_running_batch();
     void closing_the_window_stops_the_batch();
+    void question_open_while_things_change_data();
+    void question_open_while_things_change();
 
 private:
     // A fresh folder for one test row.
@@ -78,7 +80,14 @@ private:
     QString tmp_;  // the system temporary folder as the app sees it
     QString good_, silent_;
     int folders_ = 0;
+    ScriptedDialogs dialogs_;
 };
+
+void BatchRunnerTest::cleanup()
+{
+    QVERIFY2(dialogs_.unexpected.isEmpty(), qPrintable(dialogs_.unexpected.value(0).text));
+    QCOMPARE(test_gui::open_dialogs(), QStringList());
+}
 
 void BatchRunnerTest::initTestCase()
 {
@@ -155,36 +164,36 @@ void BatchRunnerTest::summary_after_a_batch()
         paths.append(make(sources.at(i), QStringLiteral("%1/%2.mp4").arg(dir).arg(QChar(char16_t(u'a' + i)))));
     const QString other = make(Source::good, dir + QStringLiteral("/other.mp4"));
 
-    Workspace w;
-    App& app = *w.app;
-    restore ? w.add_rest(paths) : w.add_proc(paths);
-    restore ? w.add_proc({other}) : w.add_rest({other});
-    RoundBtn* start = restore ? app.rest_btn : app.proc_btn;
-    w.dialogs.answers.enqueue(true);
-    press(start);
+    Workspace w(dialogs_);
+    const Tab tab = restore ? Tab::rest : Tab::proc;
+    const Tab other_tab = restore ? Tab::proc : Tab::rest;
+    w.add(tab, paths);
+    w.add(other_tab, {other});
+    RoundBtn* start = w.start_btn(tab);
+    dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
+    w.start(tab);
 
-    QVERIFY(app.processing);
+    QVERIFY(w.processing());
     QVERIFY(start->_dis);
     QCOMPARE(start->_lbl->text(), restore ? QStringLiteral("还原中…") : QStringLiteral("处理中…"));
-    QCOMPARE(w.dialogs.calls.last().title, QStringLiteral("确认"));
-    QCOMPARE(w.dialogs.calls.last().text,
+    QCOMPARE(dialogs_.calls.last().title, QStringLiteral("确认"));
+    QCOMPARE(dialogs_.calls.last().text,
              (restore ? QStringLiteral("还原 %1 个视频？") : QStringLiteral("处理 %1 个视频？")).arg(paths.size()));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs.boxes().isEmpty(), 120000);
-    const auto box = w.dialogs.boxes().first();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 120000);
+    const auto box = dialogs_.boxes().first();
     QCOMPARE(int(box.kind), kind);
     QCOMPARE(box.title, QStringLiteral("完成"));
     QCOMPARE(box.text, summary);
-    QVERIFY(!app.processing);
+    QVERIFY(!w.processing());
     QVERIFY(!start->_dis);
     QCOMPARE(start->_lbl->text(), restore ? QStringLiteral("↩️ 开始还原") : QStringLiteral("▶ 开始处理"));
 
     // Each tile ends done or failed; only the done files have an output.
-    const auto& cards = restore ? app.rest_cards : app.proc_cards;
     const QString suffix = restore ? QStringLiteral("_已还原.mp4") : QStringLiteral("_已处理.mp4");
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const bool ok = sources.at(i) == Source::good;
-        VideoCard* card = cards.value(paths.at(i));
+        VideoCard* card = w.card(tab, paths.at(i));
         QVERIFY(card);
         QCOMPARE(card->plbl->text(), ok ? QStringLiteral("✓ 完成") : QStringLiteral("✗ 失败"));
         QCOMPARE(card->pbar->value(), ok ? 100 : 0);
@@ -196,13 +205,13 @@ void BatchRunnerTest::summary_after_a_batch()
     QCOMPARE(test_media::entries(tmp_).filter(QStringLiteral("orvane-job")), QStringList());
 
     // The finished list, failed files too, empties a moment after the box; the other tab keeps its own.
-    QTRY_VERIFY_WITH_TIMEOUT((restore ? app.rest_files : app.proc_files).isEmpty(), 10000);
-    QVERIFY(cards.isEmpty());
-    QCOMPARE((restore ? app.rest_cnt : app.proc_cnt)->text(), QStringLiteral("0 个文件"));
-    QCOMPARE(restore ? app.proc_files : app.rest_files, QStringList{other});
-    QCOMPARE((restore ? app.proc_cnt : app.rest_cnt)->text(), QStringLiteral("1 个文件"));
-    QCOMPARE(w.dialogs.boxes().size(), 1);
-    QVERIFY(w.dialogs.unexpected.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(w.state(tab).files.isEmpty(), 10000);
+    QCOMPARE(w.page(tab)->card_count(), 0);
+    QCOMPARE(w.cnt(tab)->text(), QStringLiteral("0 个文件"));
+    QCOMPARE(w.state(other_tab).files, QStringList{other});
+    QCOMPARE(w.cnt(other_tab)->text(), QStringLiteral("1 个文件"));
+    QCOMPARE(dialogs_.boxes().size(), 1);
+    QVERIFY(dialogs_.unexpected.isEmpty());
 }
 
 void BatchRunnerTest::output_takes_the_first_free_name_data()
@@ -247,12 +256,13 @@ void BatchRunnerTest::output_takes_the_first_free_name()
         file.write("older file");
     }
 
-    Workspace w;
-    restore ? w.add_rest({path}) : w.add_proc({path});
-    w.dialogs.answers.enqueue(true);
-    restore ? w.app->_start_rest() : w.app->_start_proc();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs.boxes().isEmpty(), 120000);
-    QCOMPARE(w.dialogs.boxes().first().kind, Kind::Info);
+    Workspace w(dialogs_);
+    const Tab tab = restore ? Tab::rest : Tab::proc;
+    w.add(tab, {path});
+    dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
+    w.start(tab);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 120000);
+    QCOMPARE(dialogs_.boxes().first().kind, Kind::Info);
 
     QVERIFY(is_video_with_sound(dir + QLatin1Char('/') + expected));
     for (const QString& name : existing) {
@@ -284,13 +294,12 @@ void BatchRunnerTest::same_name_from_two_folders()
     const QString two = make(Source::good, folder(QStringLiteral("two")) + QStringLiteral("/clip.mp4"));
     const QString out = folder(QStringLiteral("out"));
 
-    Workspace w;
+    Workspace w(dialogs_);
     w.add_proc({one, two});
-    w.dialogs.folders.enqueue(out);
-    w.app->_sel_proc_out();
-    w.dialogs.answers.enqueue(true);
-    w.app->_start_proc();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs.boxes().isEmpty(), 120000);
+    w.choose(Tab::proc, out);
+    dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
+    w.start(Tab::proc);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 120000);
 
     QStringList written = test_media::entries(out);
     written.sort();
@@ -303,18 +312,34 @@ void BatchRunnerTest::missing_output_folder_fails_every_file()
 {
     const QString dir = folder(QStringLiteral("sources"));
     const QString gone = folder(QStringLiteral("gone"));
-    Workspace w;
+    Workspace w(dialogs_);
     w.add_proc({make(Source::good, dir + QStringLiteral("/a.mp4")), make(Source::good, dir + QStringLiteral("/b.mp4"))});
-    w.dialogs.folders.enqueue(gone);
-    w.app->_sel_proc_out();
+    w.choose(Tab::proc, gone);
     QVERIFY(QDir(gone).removeRecursively());
 
-    w.dialogs.answers.enqueue(true);
-    w.app->_start_proc();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs.boxes().isEmpty(), 120000);
-    QCOMPARE(w.dialogs.boxes().first().text, QStringLiteral("成功 0，失败 2\n• a.mp4\n• b.mp4"));
+    // Each failed file keeps the job's own error text.
+    QSignalSpy finished(&w.app->workspace().runner(), &BatchRunner::finished);
+    dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
+    w.start(Tab::proc);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 120000);
+    QCOMPARE(dialogs_.boxes().first().text, QStringLiteral("成功 0，失败 2\n• a.mp4\n• b.mp4"));
     QVERIFY(!QFileInfo::exists(gone));
     QCOMPARE(test_media::entries(dir).size(), 2);
+
+    QCOMPARE(finished.size(), 1);
+    const QStringList reasons = finished.first().at(3).toStringList();
+    QCOMPARE(reasons.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QString expected;
+        try {
+            output_name::reserve(dir + (i == 0 ? QStringLiteral("/a.mp4") : QStringLiteral("/b.mp4")), gone,
+                                 output_name::PROCESSED_SUFFIX);
+        } catch (const JobError& error) {
+            expected = error.text();
+        }
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(reasons.at(i), expected);
+    }
 }
 
 void BatchRunnerTest::start_checks_come_first_data()
@@ -359,91 +384,90 @@ void BatchRunnerTest::start_checks_come_first()
         qputenv("PATH", path);
         QVERIFY(!processor->check_ffmpeg());
     }
-    Workspace w({}, std::move(processor));
-    App& app = *w.app;
+    Workspace w(dialogs_, {}, std::move(processor));
     const QString dir = folder(QStringLiteral("checks"));
     if (with_file)
         restore ? w.add_rest({make(Source::good, dir + QStringLiteral("/a.mp4"))})
                 : w.add_proc({make(Source::good, dir + QStringLiteral("/a.mp4"))});
-    const auto before = w.dialogs.calls.size();
+    const auto before = dialogs_.calls.size();
     if (kind == int(Kind::Ask))
-        w.dialogs.answers.enqueue(false);
+        dialogs_.answers.enqueue(false);
+    else
+        dialogs_.expected_boxes.enqueue(title);
 
-    RoundBtn* start = restore ? app.rest_btn : app.proc_btn;
+    RoundBtn* start = restore ? w.start_btn(Tab::rest) : w.start_btn(Tab::proc);
     press(start);
-    QCOMPARE(w.dialogs.calls.size(), before + 1);
-    QCOMPARE(int(w.dialogs.calls.last().kind), kind);
-    QCOMPARE(w.dialogs.calls.last().title, title);
-    QCOMPARE(w.dialogs.calls.last().text, text);
-    QVERIFY(!app.processing);
+    QCOMPARE(dialogs_.calls.size(), before + 1);
+    QCOMPARE(int(dialogs_.calls.last().kind), kind);
+    QCOMPARE(dialogs_.calls.last().title, title);
+    QCOMPARE(dialogs_.calls.last().text, text);
+    QVERIFY(!w.processing());
     QVERIFY(!start->_dis);
     QCOMPARE(start->_lbl->text(), restore ? QStringLiteral("↩️ 开始还原") : QStringLiteral("▶ 开始处理"));
-    QCOMPARE((restore ? app.rest_files : app.proc_files).size(), with_file ? 1 : 0);
+    QCOMPARE((restore ? w.state(Tab::rest).files : w.state(Tab::proc).files).size(), with_file ? 1 : 0);
     // Nothing ran: the folder holds the source alone.
     QCOMPARE(test_media::entries(dir).size(), with_file ? 1 : 0);
-    QVERIFY(w.dialogs.unexpected.isEmpty());
+    QVERIFY(dialogs_.unexpected.isEmpty());
 }
 
 void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
 {
     const QString dir = folder(QStringLiteral("busy"));
-    Workspace w;
-    App& app = *w.app;
+    Workspace w(dialogs_);
     const QStringList proc{make(Source::good, dir + QStringLiteral("/a.mp4")),
                            make(Source::good, dir + QStringLiteral("/b.mp4"))};
     const QString rest = make(Source::good, dir + QStringLiteral("/c.mp4"));
     w.add_proc(proc);
     w.add_rest({rest});
-    w.dialogs.answers.enqueue(true);
-    press(app.proc_btn);
-    QVERIFY(app.processing);
-    const auto calls = w.dialogs.calls.size();
+    dialogs_.expected_boxes.append({QStringLiteral("完成"), QStringLiteral("完成")});
+    w.start(Tab::proc);
+    QVERIFY(w.processing());
+    const auto calls = dialogs_.calls.size();
 
     // Both start buttons do nothing and show nothing.
-    press(app.proc_btn);
-    press(app.rest_btn);
-    QCOMPARE(w.dialogs.calls.size(), calls);
+    press(w.start_btn(Tab::proc));
+    press(w.start_btn(Tab::rest));
+    QCOMPARE(dialogs_.calls.size(), calls);
     // The running tab's add, clear, choose and remove marks do nothing either ...
     const auto lock_holds = [&] {
-        press(button(app, false, QStringLiteral("➕ 添加视频")));
-        press(button(app, false, QStringLiteral("清空")));
-        press(button(app, false, QStringLiteral("选择")));
-        press(app.proc_cards.value(proc.first())->xbtn);
-        press(app.proc_btn);
+        press(w.button(Tab::proc, "_add_btn"));
+        press(w.button(Tab::proc, "_clear_btn"));
+        press(w.button(Tab::proc, "_sel_btn"));
+        press(w.card(Tab::proc, proc.first())->xbtn);
+        press(w.start_btn(Tab::proc));
     };
     lock_holds();
-    QCOMPARE(w.dialogs.calls.size(), calls);
-    QCOMPARE(app.proc_files, proc);
-    QCOMPARE(app.proc_cards.size(), 2);
+    QCOMPARE(dialogs_.calls.size(), calls);
+    QCOMPARE(w.state(Tab::proc).files, proc);
+    QCOMPARE(w.page(Tab::proc)->card_count(), 2);
     // ... while the other tab's list still takes files.
     const QString more = make(Source::good, dir + QStringLiteral("/d.mp4"));
     w.add_rest({more});
-    QCOMPARE(app.rest_files, (QStringList{rest, more}));
+    QCOMPARE(w.state(Tab::rest).files, (QStringList{rest, more}));
 
     // After the summary the finished list stays locked until it is cleared.
-    QTRY_VERIFY_WITH_TIMEOUT(!app.processing, 120000);
-    const auto after_summary = w.dialogs.calls.size();
-    QCOMPARE(w.dialogs.calls.last().title, QStringLiteral("完成"));
-    if (!app.proc_files.isEmpty()) {
+    QTRY_VERIFY_WITH_TIMEOUT(!w.processing(), 120000);
+    const auto after_summary = dialogs_.calls.size();
+    QCOMPARE(dialogs_.calls.last().title, QStringLiteral("完成"));
+    if (!w.state(Tab::proc).files.isEmpty()) {
         lock_holds();
-        QCOMPARE(w.dialogs.calls.size(), after_summary);
+        QCOMPARE(dialogs_.calls.size(), after_summary);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(app.proc_files.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.state(Tab::proc).files.isEmpty(), 10000);
 
     // Now the restore tab runs and the process tab's start is the one ignored.
-    w.dialogs.answers.enqueue(true);
-    press(app.rest_btn);
-    QVERIFY(app.processing);
-    QCOMPARE(app.rest_btn->_lbl->text(), QStringLiteral("还原中…"));
-    QCOMPARE(app.proc_btn->_lbl->text(), QStringLiteral("▶ 开始处理"));
+    w.start(Tab::rest);
+    QVERIFY(w.processing());
+    QCOMPARE(w.start_btn(Tab::rest)->_lbl->text(), QStringLiteral("还原中…"));
+    QCOMPARE(w.start_btn(Tab::proc)->_lbl->text(), QStringLiteral("▶ 开始处理"));
     w.add_proc({proc.first()});  // unlocked again after its clear
-    QCOMPARE(app.proc_files, QStringList{proc.first()});
-    const auto restore_calls = w.dialogs.calls.size();
-    press(app.proc_btn);
-    QCOMPARE(w.dialogs.calls.size(), restore_calls);
-    QTRY_VERIFY_WITH_TIMEOUT(!app.processing, 120000);
-    QCOMPARE(w.dialogs.calls.last().text, QStringLiteral("全部还原成功！共 2 个"));
-    QVERIFY(w.dialogs.unexpected.isEmpty());
+    QCOMPARE(w.state(Tab::proc).files, QStringList{proc.first()});
+    const auto restore_calls = dialogs_.calls.size();
+    press(w.start_btn(Tab::proc));
+    QCOMPARE(dialogs_.calls.size(), restore_calls);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.processing(), 120000);
+    QCOMPARE(dialogs_.calls.last().text, QStringLiteral("全部还原成功！共 2 个"));
+    QVERIFY(dialogs_.unexpected.isEmpty());
 }
 
 void BatchRunnerTest::new_screen_shows_the_running_batch()
@@ -451,22 +475,20 @@ void BatchRunnerTest::new_screen_shows_the_running_batch()
     const QString dir = folder(QStringLiteral("rebuild"));
     const QString done = make(Source::good, dir + QStringLiteral("/a.mp4"));
     const QString stuck = make(Source::pipe, dir + QStringLiteral("/b.mp4"));
-    Workspace w;
-    App& app = *w.app;
+    Workspace w(dialogs_);
     w.add_proc({done, stuck});
-    w.dialogs.answers.enqueue(true);
-    app._start_proc();
-    QTRY_VERIFY_WITH_TIMEOUT(app.proc_cards.value(stuck)->plbl->text() == ANALYSING, 120000);
-    QPointer<VideoCard> old_tile = app.proc_cards.value(stuck);
+    w.start(Tab::proc);
+    QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, stuck)->plbl->text() == ANALYSING, 120000);
+    QPointer<VideoCard> old_tile = w.card(Tab::proc, stuck);
 
-    app._show_main();  // as after signing out and in again while the batch runs
+    w.app->_show_main();  // as after signing out and in again while the batch runs
     QTRY_VERIFY(old_tile.isNull());
-    QVERIFY(app.proc_cards.value(stuck));
-    QCOMPARE(app.proc_cards.value(done)->plbl->text(), QStringLiteral("✓ 完成"));
-    QCOMPARE(app.proc_cards.value(stuck)->plbl->text(), ANALYSING);
-    QVERIFY(app.proc_btn->_dis);
-    QCOMPARE(app.proc_btn->_lbl->text(), QStringLiteral("处理中…"));
-    QCOMPARE(app.proc_cnt->text(), QStringLiteral("2 个文件"));
+    QVERIFY(w.card(Tab::proc, stuck));
+    QCOMPARE(w.card(Tab::proc, done)->plbl->text(), QStringLiteral("✓ 完成"));
+    QCOMPARE(w.card(Tab::proc, stuck)->plbl->text(), ANALYSING);
+    QVERIFY(w.start_btn(Tab::proc)->_dis);
+    QCOMPARE(w.start_btn(Tab::proc)->_lbl->text(), QStringLiteral("处理中…"));
+    QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("2 个文件"));
     // The App goes while the job waits: its destructor stops the batch.
     w.app.reset();
     QCOMPARE(ffmpeg_children(), QList<int>());
@@ -480,29 +502,66 @@ void BatchRunnerTest::closing_the_window_stops_the_batch()
     const QStringList paths{make(Source::good, dir + QStringLiteral("/a.mp4")),
                             make(Source::pipe, dir + QStringLiteral("/b.mp4")),
                             make(Source::good, dir + QStringLiteral("/c.mp4"))};
-    Workspace w;
-    App& app = *w.app;
-    app.root->show();
+    Workspace w(dialogs_);
+    w.root()->show();
     w.add_proc(paths);
-    w.dialogs.folders.enqueue(out);
-    app._sel_proc_out();
-    w.dialogs.answers.enqueue(true);
-    app._start_proc();
+    w.choose(Tab::proc, out);
+    w.start(Tab::proc);
 
     // The second job's ffmpeg waits on its input, with its output name reserved.
-    QTRY_VERIFY_WITH_TIMEOUT(app.proc_cards.value(paths.at(1))->plbl->text() == ANALYSING, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, paths.at(1))->plbl->text() == ANALYSING, 120000);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out + QStringLiteral("/b_已处理.mp4")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!ffmpeg_children().isEmpty(), 10000);
     QVERIFY(!test_media::entries(tmp_).filter(QStringLiteral("orvane-job")).isEmpty());
 
-    QVERIFY(app.root->close());
+    QVERIFY(w.root()->close());
     QCOMPARE(ffmpeg_children(), QList<int>());
     QCOMPARE(test_media::entries(tmp_).filter(QStringLiteral("orvane-job")), QStringList());
     // The finished output stays; the unfinished one and the never started one do not exist.
     QCOMPARE(test_media::entries(out), QStringList{QStringLiteral("a_已处理.mp4")});
     QVERIFY(is_video_with_sound(out + QStringLiteral("/a_已处理.mp4")));
     w.app.reset();
-    QVERIFY(w.dialogs.boxes().isEmpty());
+    QVERIFY(dialogs_.boxes().isEmpty());
+}
+
+void BatchRunnerTest::question_open_while_things_change_data()
+{
+    // What happens while "处理 1 个视频？" is open; the answer is yes.
+    QTest::addColumn<int>("meanwhile");
+    QTest::newRow("the list is cleared") << 0;
+    QTest::newRow("the restore tab starts a batch") << 1;
+}
+
+void BatchRunnerTest::question_open_while_things_change()
+{
+    QFETCH(int, meanwhile);
+    const QString dir = folder(QStringLiteral("meanwhile"));
+    Workspace w(dialogs_);
+    w.add_proc({make(Source::good, dir + QStringLiteral("/a.mp4"))});
+    w.add_rest({make(Source::good, dir + QStringLiteral("/b.mp4"))});
+    dialogs_.while_asking = [&] {
+        if (meanwhile == 0) {
+            press(w.button(Tab::proc, "_clear_btn"));
+        } else {
+            dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
+            w.start(Tab::rest);
+        }
+    };
+    w.start(Tab::proc);
+
+    // The process tab's batch does not start after the yes.
+    QCOMPARE(w.start_btn(Tab::proc)->_lbl->text(), QStringLiteral("▶ 开始处理"));
+    QVERIFY(!w.state(Tab::proc).locked);
+    if (meanwhile == 0) {
+        QVERIFY(!w.processing());
+        QVERIFY(w.state(Tab::proc).files.isEmpty());
+        return;
+    }
+    QVERIFY(w.processing());
+    QCOMPARE(w.start_btn(Tab::rest)->_lbl->text(), QStringLiteral("还原中…"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 120000);
+    QCOMPARE(dialogs_.boxes().first().text, QStringLiteral("全部还原成功！共 1 个"));
+    QCOMPARE(test_media::entries(dir).filter(QStringLiteral("_已处理")), QStringList());
 }
 
 QTEST_MAIN(BatchRunnerTest)

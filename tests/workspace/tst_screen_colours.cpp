@@ -1,8 +1,11 @@
 #include "workspace_fixture.h"
 
-#include "palette.h"
-#include "round_btn.h"
-#include "video_card.h"
+#include "gui_events.h"
+#include "workspace/card_canvas.h"
+
+#include "ui_kit/palette.h"
+#include "ui_kit/round_btn.h"
+#include "widgets/video_card.h"
 
 #include <QHoverEvent>
 #include <QImage>
@@ -121,7 +124,18 @@ private slots:
     void marks_are_single_coloured();
     void tab_marks_match_their_text_size();
     void scrollbar_handle_stands_out_and_lights_up();
+    void init() { dialogs_.reset(); }
+    void cleanup();
+
+private:
+    ScriptedDialogs dialogs_;
 };
+
+void ScreenColoursTest::cleanup()
+{
+    QVERIFY(dialogs_.unexpected.isEmpty());
+    QCOMPARE(test_gui::open_dialogs(), QStringList());
+}
 
 void ScreenColoursTest::marks_are_single_coloured_data()
 {
@@ -144,10 +158,10 @@ void ScreenColoursTest::marks_are_single_coloured()
     QFETCH(QString, background);
     QFETCH(QString, colour);
 
-    Workspace ws;
-    ws.app->root->show();
+    Workspace ws(dialogs_);
+    ws.root()->show();
     ws.add_proc({QStringLiteral("/nonexistent/clip.mp4")});
-    QWidget* root = ws.app->root;
+    QWidget* root = ws.root();
 
     QImage image;
     if (which == QLatin1StringView("top")) {
@@ -160,20 +174,20 @@ void ScreenColoursTest::marks_are_single_coloured()
         QCOMPARE(cards.first()->thumb_lbl->text(), QStringLiteral("🎬"));
         image = grab(cards.first()->thumb_lbl);
     } else if (which == QLatin1StringView("avatar")) {
-        QCOMPARE(ws.app->avatar_lbl->text(), QStringLiteral("👤"));
-        image = grab(ws.app->avatar_lbl);
+        QCOMPARE(ws.avatar_lbl()->text(), QStringLiteral("👤"));
+        image = grab(ws.avatar_lbl());
     } else if (which.endsWith(QLatin1StringView(" add"))) {
-        ws.app->notebook->setCurrentIndex(which.startsWith(QLatin1StringView("rest")) ? 1 : 0);
-        QWidget* page = ws.app->notebook->currentWidget();
+        ws.notebook()->setCurrentIndex(which.startsWith(QLatin1StringView("rest")) ? 1 : 0);
+        QWidget* page = ws.notebook()->currentWidget();
         RoundBtn* add = button_with_text(page, QStringLiteral("➕ 添加视频"));
         QVERIFY(add);
         image = grab(add->_lbl);
     } else if (which == QLatin1StringView("rest start")) {
-        ws.app->notebook->setCurrentIndex(1);
-        QCOMPARE(ws.app->rest_btn->_lbl->text(), QStringLiteral("↩️ 开始还原"));
-        image = grab(ws.app->rest_btn->_lbl);
+        ws.notebook()->setCurrentIndex(1);
+        QCOMPARE(ws.start_btn(Tab::rest)->_lbl->text(), QStringLiteral("↩️ 开始还原"));
+        image = grab(ws.start_btn(Tab::rest)->_lbl);
     } else {
-        QTabBar* bar = ws.app->notebook->tabBar();
+        QTabBar* bar = ws.notebook()->tabBar();
         image = grab(bar, bar->tabRect(which.back().digitValue()));
     }
 
@@ -185,9 +199,9 @@ void ScreenColoursTest::marks_are_single_coloured()
 
 void ScreenColoursTest::tab_marks_match_their_text_size()
 {
-    Workspace ws;
-    ws.app->root->show();
-    QTabBar* bar = ws.app->notebook->tabBar();
+    Workspace ws(dialogs_);
+    ws.root()->show();
+    QTabBar* bar = ws.notebook()->tabBar();
     for (int tab = 0; tab < 2; ++tab) {
         const QImage image = grab(bar, bar->tabRect(tab));
         const QList<QRect> runs = ink_runs(image, image.pixelColor(0, 0));
@@ -210,13 +224,13 @@ void ScreenColoursTest::tab_marks_match_their_text_size()
 
 void ScreenColoursTest::scrollbar_handle_stands_out_and_lights_up()
 {
-    Workspace ws;
-    ws.app->root->show();
+    Workspace ws(dialogs_);
+    ws.root()->show();
     QStringList paths;
     for (int i = 0; i < 16; ++i)
         paths << QStringLiteral("/nonexistent/clip%1.mp4").arg(i);
     ws.add_proc(paths);
-    QScrollBar* bar = ws.app->_proc_canvas->verticalScrollBar();
+    QScrollBar* bar = ws.canvas(Tab::proc)->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0);
 
     auto pixels_of = [](const QImage& image, const char* colour) {

@@ -1,4 +1,4 @@
-#include "sleep_inhibitor.h"
+#include "workspace/sleep_inhibitor.h"
 
 #include <config.h>
 

@@ -1,9 +1,13 @@
 #include "workspace_fixture.h"
 
-#include "card_canvas.h"
-#include "palette.h"
-#include "round_btn.h"
-#include "video_card.h"
+#include "gui_events.h"
+#include "signin/signin_session.h"
+#include "workspace/tab_page.h"
+
+#include "workspace/card_canvas.h"
+#include "ui_kit/palette.h"
+#include "ui_kit/round_btn.h"
+#include "widgets/video_card.h"
 
 #include <config.h>
 
@@ -37,12 +41,18 @@ QStringList numbered_paths(const QString& folder, int count)
     return paths;
 }
 
-QLabel* nickname_label(const App& app)
+QLabel* nickname_label(const Workspace& w)
 {
-    // The label after the avatar in the info bar.
-    const auto labels = app.avatar_lbl->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    const qsizetype at = labels.indexOf(app.avatar_lbl.data());
-    return at >= 0 && at + 1 < labels.size() ? labels.at(at + 1) : nullptr;
+    return test_gui::named<QLabel>(w.root(), QStringLiteral("nickname_lbl"));
+}
+
+// The tiles of a tab, whatever their paths.
+QList<QPointer<VideoCard>> tiles_of(const Workspace& w, Tab tab)
+{
+    QList<QPointer<VideoCard>> tiles;
+    for (VideoCard* card : w.page(tab)->findChildren<VideoCard*>())
+        tiles.append(card);
+    return tiles;
 }
 
 // A wheel turn over `target` that travels up the widget tree like a real one.
@@ -64,6 +74,8 @@ class WorkspaceScreenTest : public QObject {
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { dialogs_.reset(); }
+    void cleanup();
     void screen_has_its_bars_tabs_and_controls();
     void tiles_fill_rows_of_four_and_close_gaps();
     void same_path_keeps_one_tile();
@@ -78,22 +90,28 @@ private slots:
 
 private:
     QTemporaryDir dir_;
+    ScriptedDialogs dialogs_;
 };
+
+void WorkspaceScreenTest::cleanup()
+{
+    QVERIFY2(dialogs_.unexpected.isEmpty(), qPrintable(dialogs_.unexpected.value(0).text));
+    QCOMPARE(test_gui::open_dialogs(), QStringList());
+}
 
 void WorkspaceScreenTest::screen_has_its_bars_tabs_and_controls()
 {
-    Workspace w;
-    App& app = *w.app;
-    app.root->show();
-    QCOMPARE(app.root->size(), QSize(1060, 760));
-    QCOMPARE(app.root->minimumSize(), QSize(900, 680));
-    QVERIFY(app._login_closed);
+    Workspace w(dialogs_);
+    w.root()->show();
+    QCOMPARE(w.root()->size(), QSize(1060, 760));
+    QCOMPARE(w.root()->minimumSize(), QSize(900, 680));
+    QVERIFY(w.app->signin().login_closed());
 
-    QCOMPARE(app.notebook->count(), 2);
-    QCOMPARE(app.notebook->tabText(0), QStringLiteral("  🎬  视频处理  "));
-    QCOMPARE(app.notebook->tabText(1), QStringLiteral("  ↩️  视频还原  "));
+    QCOMPARE(w.notebook()->count(), 2);
+    QCOMPARE(w.notebook()->tabText(0), QStringLiteral("  🎬  视频处理  "));
+    QCOMPARE(w.notebook()->tabText(1), QStringLiteral("  ↩️  视频还原  "));
 
-    const QStringList texts = label_texts(app.root);
+    const QStringList texts = label_texts(w.root());
     for (const QString& text : {QStringLiteral("🎬"), config::APP_NAME, QStringLiteral("👤"), QStringLiteral("用户"),
                                 QStringLiteral("客服微信：") + config::WECHAT_ID, QStringLiteral("退出登录")})
         QVERIFY2(texts.contains(text), qPrintable(text));
@@ -105,8 +123,8 @@ void WorkspaceScreenTest::screen_has_its_bars_tabs_and_controls()
         QString text;
         const char* colour;
     };
-    for (const Expected& tab : {Expected{app.proc_btn, app.proc_cnt, app.proc_out_lbl, QStringLiteral("▶ 开始处理"), C::BLUE},
-                                Expected{app.rest_btn, app.rest_cnt, app.rest_out_lbl, QStringLiteral("↩️ 开始还原"), C::GREEN}}) {
+    for (const Expected& tab : {Expected{w.start_btn(Tab::proc), w.cnt(Tab::proc), w.out_lbl(Tab::proc), QStringLiteral("▶ 开始处理"), C::BLUE},
+                                Expected{w.start_btn(Tab::rest), w.cnt(Tab::rest), w.out_lbl(Tab::rest), QStringLiteral("↩️ 开始还原"), C::GREEN}}) {
         QCOMPARE(tab.btn->_lbl->text(), tab.text);
         QCOMPARE(tab.btn->_c1, qcolor(tab.colour));
         QCOMPARE(tab.btn->size(), QSize(120, 38));
@@ -116,62 +134,60 @@ void WorkspaceScreenTest::screen_has_its_bars_tabs_and_controls()
         QCOMPARE(tab.out->palette().color(QPalette::WindowText), qcolor(C::CYAN));
     }
     // The tab's other buttons, in order from the left: add, clear, choose.
-    const auto buttons = app.proc_btn->parentWidget()->findChildren<RoundBtn*>();
+    const auto buttons = w.start_btn(Tab::proc)->parentWidget()->findChildren<RoundBtn*>();
     QStringList button_texts;
     for (const RoundBtn* button : buttons)
         button_texts.append(button->_lbl->text());
     QCOMPARE(button_texts, (QStringList{QStringLiteral("➕ 添加视频"), QStringLiteral("清空"), QStringLiteral("选择"),
                                         QStringLiteral("▶ 开始处理")}));
-    QVERIFY(w.dialogs.calls.isEmpty());
+    QVERIFY(dialogs_.calls.isEmpty());
 }
 
 void WorkspaceScreenTest::tiles_fill_rows_of_four_and_close_gaps()
 {
-    Workspace w;
-    App& app = *w.app;
+    Workspace w(dialogs_);
     const QStringList paths = numbered_paths(dir_.path(), 9);
     w.add_proc(paths);
-    QCOMPARE(app.proc_files, paths);
-    QCOMPARE(app.proc_cnt->text(), QStringLiteral("9 个文件"));
+    QCOMPARE(w.state(Tab::proc).files, paths);
+    QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("9 个文件"));
     for (int i = 0; i < 9; ++i)
-        QCOMPARE(grid_position(app.proc_cards.value(paths.at(i))), qMakePair(i / 4, i % 4));
+        QCOMPARE(grid_position(w.card(Tab::proc, paths.at(i))), qMakePair(i / 4, i % 4));
 
     // The second tile's remove mark: the tile leaves at once and is destroyed afterwards.
-    QPointer<VideoCard> second = app.proc_cards.value(paths.at(1));
+    QPointer<VideoCard> second = w.card(Tab::proc, paths.at(1));
     QTest::mousePress(second->xbtn, Qt::LeftButton);
     QVERIFY(second->isHidden());
     QTRY_VERIFY(second.isNull());
 
     QStringList left = paths;
     left.removeAt(1);
-    QCOMPARE(app.proc_files, left);
-    QCOMPARE(app.proc_cards.size(), 8);
-    QCOMPARE(app.proc_cnt->text(), QStringLiteral("8 个文件"));
+    QCOMPARE(w.state(Tab::proc).files, left);
+    QCOMPARE(w.page(Tab::proc)->card_count(), 8);
+    QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("8 个文件"));
     for (int i = 0; i < 8; ++i)
-        QCOMPARE(grid_position(app.proc_cards.value(left.at(i))), qMakePair(i / 4, i % 4));
-    QVERIFY(app.rest_files.isEmpty());
+        QCOMPARE(grid_position(w.card(Tab::proc, left.at(i))), qMakePair(i / 4, i % 4));
+    QVERIFY(w.state(Tab::rest).files.isEmpty());
 }
 
 void WorkspaceScreenTest::same_path_keeps_one_tile()
 {
-    Workspace w;
-    App& app = *w.app;
+    Workspace w(dialogs_);
     const QString a = dir_.filePath(QStringLiteral("a.mp4"));
     const QString b = dir_.filePath(QStringLiteral("b.mp4"));
     const QString a_again = dir_.path() + QStringLiteral("/./a.mp4");  // same file, other spelling
     w.add_rest({a, b, a});
     w.add_rest({b, a_again});
     w.add_rest({});  // cancelled
-    QCOMPARE(app.rest_files, (QStringList{a, b, a_again}));
-    QCOMPARE(app.rest_cards.size(), 3);
-    QCOMPARE(app.rest_cnt->text(), QStringLiteral("3 个文件"));
-    for (const QString& path : app.rest_files) {
-        QCOMPARE(app.rest_cards.value(path)->filepath, path);
+    QCOMPARE(w.state(Tab::rest).files, (QStringList{a, b, a_again}));
+    QCOMPARE(w.page(Tab::rest)->card_count(), 3);
+    QCOMPARE(w.cnt(Tab::rest)->text(), QStringLiteral("3 个文件"));
+    for (const QString& path : w.state(Tab::rest).files) {
+        QCOMPARE(w.card(Tab::rest, path)->filepath, path);
         // Restore-tab tiles get the green bar.
-        QCOMPARE(app.rest_cards.value(path)->pbar->property("orvane_bar_colour").toString(), QLatin1StringView(C::GREEN));
+        QCOMPARE(w.card(Tab::rest, path)->pbar->property("orvane_bar_colour").toString(), QLatin1StringView(C::GREEN));
     }
 
-    const auto opens = w.dialogs.calls;
+    const auto opens = dialogs_.calls;
     QCOMPARE(opens.size(), 3);
     for (const auto& call : opens) {
         QCOMPARE(call.kind, ScriptedDialogs::Kind::OpenFiles);
@@ -187,19 +203,19 @@ void WorkspaceScreenTest::same_path_keeps_one_tile()
 
 void WorkspaceScreenTest::clearing_empties_one_tab()
 {
-    Workspace w;
-    App& app = *w.app;
+    Workspace w(dialogs_);
     w.add_proc(numbered_paths(dir_.path(), 3));
     w.add_rest(numbered_paths(dir_.path(), 2));
-    QList<QPointer<VideoCard>> tiles(app.proc_cards.cbegin(), app.proc_cards.cend());
-    app._clear_proc();
-    QVERIFY(app.proc_files.isEmpty());
-    QVERIFY(app.proc_cards.isEmpty());
-    QCOMPARE(app.proc_cnt->text(), QStringLiteral("0 个文件"));
+    const QList<QPointer<VideoCard>> tiles = tiles_of(w, Tab::proc);
+    QCOMPARE(tiles.size(), 3);
+    press(w.button(Tab::proc, "_clear_btn"));
+    QVERIFY(w.state(Tab::proc).files.isEmpty());
+    QVERIFY((w.page(Tab::proc)->card_count() == 0));
+    QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("0 个文件"));
     for (const auto& tile : tiles)
         QTRY_VERIFY(tile.isNull());
-    QCOMPARE(app.rest_files.size(), 2);
-    QCOMPARE(app.rest_cnt->text(), QStringLiteral("2 个文件"));
+    QCOMPARE(w.state(Tab::rest).files.size(), 2);
+    QCOMPARE(w.cnt(Tab::rest)->text(), QStringLiteral("2 个文件"));
 }
 
 void WorkspaceScreenTest::folder_label_data()
@@ -228,18 +244,16 @@ void WorkspaceScreenTest::folder_label()
     QFETCH(QString, shown);
     QCOMPARE(folder.toUcs4().size() == 23, shown == folder);  // the rows mean what they say
 
-    Workspace w;
-    App& app = *w.app;
-    w.dialogs.folders.enqueue(folder);
-    w.dialogs.folders.enqueue(QString());  // cancelled: nothing changes
-    for (int i = 0; i < 2; ++i)
-        restore ? app._sel_rest_out() : app._sel_proc_out();
-    QLabel* label = restore ? app.rest_out_lbl : app.proc_out_lbl;
+    Workspace w(dialogs_);
+    const Tab tab = restore ? Tab::rest : Tab::proc;
+    w.choose(tab, folder);
+    w.choose(tab, QString());  // cancelled: nothing changes
+    QLabel* label = restore ? w.out_lbl(Tab::rest) : w.out_lbl(Tab::proc);
     QCOMPARE(label->text(), shown);
-    QCOMPARE(restore ? app.rest_out : app.proc_out, std::optional<QString>(folder));
-    QCOMPARE(restore ? app.proc_out : app.rest_out, std::nullopt);
-    QCOMPARE(w.dialogs.calls.first().title, restore ? QStringLiteral("选择还原输出目录") : QStringLiteral("选择处理输出目录"));
-    QVERIFY(w.dialogs.unexpected.isEmpty());
+    QCOMPARE(restore ? w.state(Tab::rest).out : w.state(Tab::proc).out, std::optional<QString>(folder));
+    QCOMPARE(restore ? w.state(Tab::proc).out : w.state(Tab::rest).out, std::nullopt);
+    QCOMPARE(dialogs_.calls.first().title, restore ? QStringLiteral("选择还原输出目录") : QStringLiteral("选择处理输出目录"));
+    QVERIFY(dialogs_.unexpected.isEmpty());
 }
 
 void WorkspaceScreenTest::nickname_data()
@@ -262,26 +276,24 @@ void WorkspaceScreenTest::nickname()
 {
     QFETCH(QJsonObject, user);
     QFETCH(QString, shown);
-    Workspace w(user);
-    QLabel* label = nickname_label(*w.app);
+    Workspace w(dialogs_, user);
+    QLabel* label = nickname_label(w);
     QVERIFY(label);
     QCOMPARE(label->text(), shown);
     QCOMPARE(label->textFormat(), Qt::PlainText);
-    QCOMPARE(w.app->avatar_lbl->text(), QStringLiteral("👤"));
+    QCOMPARE(w.avatar_lbl()->text(), QStringLiteral("👤"));
 }
 
 void WorkspaceScreenTest::outside_text_is_never_markup()
 {
     // A nickname, file names and a folder that would render as rich text.
     const QString image = QStringLiteral("<img src=\"%1/x.png\">").arg(dir_.path());
-    Workspace w(QJsonObject{{QStringLiteral("nickname"), image}});
-    App& app = *w.app;
+    Workspace w(dialogs_, QJsonObject{{QStringLiteral("nickname"), image}});
     w.add_proc({dir_.path() + QStringLiteral("/<b>bold</b>.mp4")});
     w.add_rest({dir_.path() + QStringLiteral("/<i>x</i>.mp4")});
-    w.dialogs.folders.enqueue(QStringLiteral("/<u>u</u>"));
-    app._sel_proc_out();
-    QCOMPARE(app.proc_out_lbl->text(), QStringLiteral("/<u>u</u>"));
-    const auto labels = app.root->findChildren<QLabel*>();
+    w.choose(Tab::proc, QStringLiteral("/<u>u</u>"));
+    QCOMPARE(w.out_lbl(Tab::proc)->text(), QStringLiteral("/<u>u</u>"));
+    const auto labels = w.root()->findChildren<QLabel*>();
     QVERIFY(labels.size() > 10);
     for (const QLabel* label : labels)
         QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
@@ -289,74 +301,71 @@ void WorkspaceScreenTest::outside_text_is_never_markup()
 
 void WorkspaceScreenTest::wheel_scrolls_only_the_tab_on_show()
 {
-    Workspace w;
-    App& app = *w.app;
+    Workspace w(dialogs_);
     w.add_proc(numbered_paths(dir_.path(), 24));
     w.add_rest(numbered_paths(dir_.path(), 24));
-    app.root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.root));
-    QScrollBar* proc_bar = app._proc_canvas->verticalScrollBar();
-    QScrollBar* rest_bar = app._rest_canvas->verticalScrollBar();
-    QTRY_VERIFY(proc_bar->maximum() > 5 * app._proc_canvas->viewport()->height() / 10);
-    const int unit = app._proc_canvas->viewport()->height() / 10;
+    w.root()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.root()));
+    QScrollBar* proc_bar = w.canvas(Tab::proc)->verticalScrollBar();
+    QScrollBar* rest_bar = w.canvas(Tab::rest)->verticalScrollBar();
+    QTRY_VERIFY(proc_bar->maximum() > 5 * w.canvas(Tab::proc)->viewport()->height() / 10);
+    const int unit = w.canvas(Tab::proc)->viewport()->height() / 10;
     QVERIFY(unit > 0);
 
-    VideoCard* proc_tile = app.proc_cards.value(app.proc_files.at(5));
+    VideoCard* proc_tile = w.card(Tab::proc, w.state(Tab::proc).files.at(5));
     turn_wheel(proc_tile->plbl, -120);  // one notch toward the user: one unit down
     QCOMPARE(proc_bar->value(), unit);
     turn_wheel(proc_tile, 60);  // less than a notch: nothing
     QCOMPARE(proc_bar->value(), unit);
-    turn_wheel(app.proc_btn, -240);  // over the control row
+    turn_wheel(w.start_btn(Tab::proc), -240);  // over the control row
     QCOMPARE(proc_bar->value(), 3 * unit);
     turn_wheel(proc_bar, 120);  // over the scrollbar
     QCOMPARE(proc_bar->value(), 2 * unit);
     QCOMPARE(rest_bar->value(), 0);
 
-    app.notebook->setCurrentIndex(1);
-    VideoCard* rest_tile = app.rest_cards.value(app.rest_files.at(0));
+    w.notebook()->setCurrentIndex(1);
+    VideoCard* rest_tile = w.card(Tab::rest, w.state(Tab::rest).files.at(0));
     QTRY_VERIFY(rest_tile->isVisible());
     turn_wheel(rest_tile, -360);
-    const int rest_unit = app._rest_canvas->viewport()->height() / 10;
+    const int rest_unit = w.canvas(Tab::rest)->viewport()->height() / 10;
     QCOMPARE(rest_bar->value(), 3 * rest_unit);
     QCOMPARE(proc_bar->value(), 2 * unit);
 
     // Over the tab headers the wheel scrolls the grid on show and never switches tabs;
     // over the bars and the footer likewise.
-    turn_wheel(app.notebook->tabBar(), 120);
-    QCOMPARE(app.notebook->currentIndex(), 1);
+    turn_wheel(w.notebook()->tabBar(), 120);
+    QCOMPARE(w.notebook()->currentIndex(), 1);
     QCOMPARE(rest_bar->value(), 2 * rest_unit);
-    turn_wheel(app.avatar_lbl, 120);
+    turn_wheel(w.avatar_lbl(), 120);
     QCOMPARE(rest_bar->value(), rest_unit);
     QCOMPARE(proc_bar->value(), 2 * unit);
 }
 
 void WorkspaceScreenTest::new_screen_shows_the_surviving_lists()
 {
-    Workspace w;
-    App& app = *w.app;
+    Workspace w(dialogs_);
     const QStringList paths = numbered_paths(dir_.path(), 5);
     w.add_proc(paths);
     w.add_rest(paths.first(1));
-    w.dialogs.folders.enqueue(QStringLiteral("/a/folder/of/more/than/23/characters"));
-    app._sel_rest_out();
-    QList<QPointer<VideoCard>> old_tiles(app.proc_cards.cbegin(), app.proc_cards.cend());
-    old_tiles.append(app.rest_cards.value(paths.first()));
+    w.choose(Tab::rest, QStringLiteral("/a/folder/of/more/than/23/characters"));
+    QList<QPointer<VideoCard>> old_tiles = tiles_of(w, Tab::proc);
+    old_tiles.append(w.card(Tab::rest, paths.first()));
 
-    app._show_main();  // as after signing out and in again
+    w.app->_show_main();  // as after signing out and in again
     for (const auto& tile : old_tiles)
         QTRY_VERIFY(tile.isNull());
-    QCOMPARE(app.proc_files, paths);
-    QCOMPARE(app.proc_cnt->text(), QStringLiteral("5 个文件"));
-    QCOMPARE(app.rest_cnt->text(), QStringLiteral("1 个文件"));
-    QCOMPARE(app.rest_out_lbl->text(), QStringLiteral("…e/than/23/characters"));
-    QCOMPARE(app.proc_out_lbl->text(), QStringLiteral("（同原目录）"));
+    QCOMPARE(w.state(Tab::proc).files, paths);
+    QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("5 个文件"));
+    QCOMPARE(w.cnt(Tab::rest)->text(), QStringLiteral("1 个文件"));
+    QCOMPARE(w.out_lbl(Tab::rest)->text(), QStringLiteral("…e/than/23/characters"));
+    QCOMPARE(w.out_lbl(Tab::proc)->text(), QStringLiteral("（同原目录）"));
     for (int i = 0; i < paths.size(); ++i) {
-        VideoCard* tile = app.proc_cards.value(paths.at(i));
+        VideoCard* tile = w.card(Tab::proc, paths.at(i));
         QVERIFY(tile);
-        QCOMPARE(tile->parentWidget(), app.proc_grid.data());
+        QCOMPARE(tile->parentWidget(), w.grid(Tab::proc));
         QCOMPARE(grid_position(tile), qMakePair(i / 4, i % 4));
     }
-    QCOMPARE(app.rest_cards.value(paths.first())->pbar->property("orvane_bar_colour").toString(),
+    QCOMPARE(w.card(Tab::rest, paths.first())->pbar->property("orvane_bar_colour").toString(),
              QLatin1StringView(C::GREEN));
 }
 

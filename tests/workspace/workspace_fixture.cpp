@@ -1,38 +1,90 @@
 #include "workspace_fixture.h"
 
 #include "child_processes.h"
-#include "round_btn.h"
-#include "video_card.h"
-
-#include <video_processor.h>
+#include "gui_events.h"
+#include "signin/signin_session.h"
+#include "ui_kit/round_btn.h"
+#include "widgets/video_card.h"
+#include "workspace/card_canvas.h"
+#include "workspace/tab_page.h"
+#include "workspace/workspace_session.h"
 
 #include <QGridLayout>
+#include <QLabel>
+#include <QTabWidget>
 #include <QTest>
 
-Workspace::Workspace(const QJsonObject& user, std::unique_ptr<VideoProcessor> processor)
+using test_gui::named;
+
+namespace {
+
+QString name_of(Tab tab, const char* ending) { return tab_look(tab).name + QLatin1StringView(ending); }
+
+}  // namespace
+
+Workspace::Workspace(ScriptedDialogs& scripted, const QJsonObject& user, std::unique_ptr<VideoProcessor> processor)
+    : dialogs(scripted)
 {
     AppOptions options;
     options.dialogs = &dialogs;
     options.show_first_screen = false;
     options.processor = processor ? std::move(processor) : std::make_unique<VideoProcessor>();
     app = std::make_unique<App>(std::move(options));
-    app->user_data = user;
+    app->signin().sign_in(QStringLiteral("token"), user);
     app->_show_main();
 }
 
 Workspace::~Workspace() = default;
 
-void Workspace::add_proc(const QStringList& paths)
+TabPage* Workspace::page(Tab tab) const { return named<TabPage>(root(), name_of(tab, "_page")); }
+
+RoundBtn* Workspace::button(Tab tab, const char* ending) const
 {
-    dialogs.files.enqueue(paths);
-    app->_add_proc();
+    return named<RoundBtn>(root(), name_of(tab, ending));
 }
 
-void Workspace::add_rest(const QStringList& paths)
+QLabel* Workspace::cnt(Tab tab) const { return named<QLabel>(root(), name_of(tab, "_cnt")); }
+
+QLabel* Workspace::out_lbl(Tab tab) const { return named<QLabel>(root(), name_of(tab, "_out_lbl")); }
+
+QWidget* Workspace::grid(Tab tab) const { return named<QWidget>(root(), name_of(tab, "_grid")); }
+
+CardCanvas* Workspace::canvas(Tab tab) const
+{
+    return named<CardCanvas>(root(), QLatin1Char('_') + name_of(tab, "_canvas"));
+}
+
+QTabWidget* Workspace::notebook() const { return named<QTabWidget>(root(), QStringLiteral("notebook")); }
+
+QLabel* Workspace::avatar_lbl() const { return named<QLabel>(root(), QStringLiteral("avatar_lbl")); }
+
+VideoCard* Workspace::card(Tab tab, const QString& path) const
+{
+    TabPage* tab_page = page(tab);
+    return tab_page ? tab_page->card(path) : nullptr;
+}
+
+const TabState& Workspace::state(Tab tab) const { return app->workspace().tab(tab); }
+
+void Workspace::add(Tab tab, const QStringList& paths)
 {
     dialogs.files.enqueue(paths);
-    app->_add_rest();
+    press(button(tab, "_add_btn"));
 }
+
+void Workspace::choose(Tab tab, const QString& folder)
+{
+    dialogs.folders.enqueue(folder);
+    press(button(tab, "_sel_btn"));
+}
+
+void Workspace::start(Tab tab, bool yes)
+{
+    dialogs.answers.enqueue(yes);
+    press(start_btn(tab));
+}
+
+void press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton); }
 
 QPair<int, int> grid_position(const VideoCard* card)
 {

@@ -1,8 +1,9 @@
 #include "gui_events.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QEnterEvent>
-#include <QWidget>
+#include <QMessageBox>
 
 namespace test_gui {
 
@@ -15,6 +16,18 @@ void hover(QWidget* widget, bool inside)
         QEvent event(QEvent::Leave);
         QCoreApplication::sendEvent(widget, &event);
     }
+}
+
+QStringList open_dialogs()
+{
+    QStringList open;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || !qobject_cast<QDialog*>(widget))
+            continue;
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        open.append(widget->windowTitle() + QStringLiteral(": ") + (box ? box->text() : QString()));
+    }
+    return open;
 }
 
 }  // namespace test_gui

@@ -1,8 +1,21 @@
 #include "scripted_dialogs.h"
 
+#include <utility>
+
+void ScriptedDialogs::box(Kind kind, const QString& title, const QString& text)
+{
+    record(kind, title, text);
+    if (!expected_boxes.isEmpty() && expected_boxes.head() == title)
+        expected_boxes.dequeue();
+    else
+        unexpected.append(calls.last());
+}
+
 bool ScriptedDialogs::ask(QWidget*, const QString& title, const QString& text)
 {
     record(Kind::Ask, title, text);
+    if (auto hook = std::exchange(while_asking, {}))
+        hook();
     if (answers.isEmpty()) {
         unexpected.append(calls.last());
         return false;
@@ -37,4 +50,15 @@ QList<ScriptedDialogs::Call> ScriptedDialogs::boxes() const
         if (call.kind == Kind::Info || call.kind == Kind::Warning || call.kind == Kind::Error)
             result.append(call);
     return result;
+}
+
+void ScriptedDialogs::reset()
+{
+    answers.clear();
+    files.clear();
+    folders.clear();
+    expected_boxes.clear();
+    while_asking = {};
+    calls.clear();
+    unexpected.clear();
 }

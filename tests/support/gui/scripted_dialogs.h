@@ -1,14 +1,18 @@
 #pragma once
 
-#include "dialogs.h"
+#include "ui_kit/dialogs.h"
 
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 // Dialogs for tests: message boxes are recorded and close at once; questions,
 // file and folder pickers take their answers from queues the test fills. A
-// dialog with no queued answer is recorded in `unexpected` (and answered
-// no/cancel), so a test can fail on any dialog it did not expect.
+// dialog nobody expected is recorded in `unexpected` (and answered
+// no/cancel): a question or picker with no queued answer, and a message box
+// whose title is not next in `expected_boxes`. A test's cleanup() fails on
+// anything in `unexpected`.
 class ScriptedDialogs final : public Dialogs {
 public:
     enum class Kind { Info, Warning, Error, Ask, OpenFiles, PickFolder };
@@ -21,23 +25,28 @@ public:
     QQueue<bool> answers;
     QQueue<QStringList> files;
     QQueue<QString> folders;
+    // Titles of the message boxes the test expects, in order.
+    QQueue<QString> expected_boxes;
+    // Runs inside the next question, while it is open (as the event loop of a
+    // real box would run whatever happens meanwhile); used once.
+    std::function<void()> while_asking;
 
     QList<Call> calls;
     QList<Call> unexpected;
 
-    void info(QWidget*, const QString& title, const QString& text) override { record(Kind::Info, title, text); }
-    void warning(QWidget*, const QString& title, const QString& text) override
-    {
-        record(Kind::Warning, title, text);
-    }
-    void error(QWidget*, const QString& title, const QString& text) override { record(Kind::Error, title, text); }
+    void info(QWidget*, const QString& title, const QString& text) override { box(Kind::Info, title, text); }
+    void warning(QWidget*, const QString& title, const QString& text) override { box(Kind::Warning, title, text); }
+    void error(QWidget*, const QString& title, const QString& text) override { box(Kind::Error, title, text); }
     bool ask(QWidget*, const QString& title, const QString& text) override;
     QStringList open_files(QWidget*, const QString& title, const QString& filters) override;
     QString pick_folder(QWidget*, const QString& title) override;
 
     // The message boxes (info, warning, error) shown so far.
     QList<Call> boxes() const;
+    // Forgets every call, answer and expectation.
+    void reset();
 
 private:
     void record(Kind kind, const QString& title, const QString& text) { calls.append({kind, title, text}); }
+    void box(Kind kind, const QString& title, const QString& text);
 };

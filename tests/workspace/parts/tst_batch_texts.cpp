@@ -1,11 +1,21 @@
-#include "tst_parts.h"
-
-#include "batch_count.h"
-#include "failure_details.h"
+#include "workspace/batch_count.h"
+#include "workspace/failure_details.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+// Texts shown while and after a batch runs.
+class BatchTextsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void count_text_data();
+    void count_text();
+    void remaining_text_data();
+    void remaining_text();
+    void details_list_each_failure();
+    void details_keep_the_end_of_long_output();
+};
 
 void BatchTextsTest::count_text_data()
 {
@@ -100,3 +110,6 @@ void BatchTextsTest::details_keep_the_end_of_long_output()
     QCOMPARE(lines.last().size(), 301);  // bounded, marked with "…"
     QVERIFY(lines.last().endsWith(u'…'));
 }
+
+QTEST_MAIN(BatchTextsTest)
+#include "tst_batch_texts.moc"

@@ -1,11 +1,17 @@
-#include "tst_parts.h"
-
-#include "chunked_builder.h"
+#include "workspace/chunked_builder.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+// Tiles built a slice at a time.
+class ChunkedBuilderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void builds_in_order_over_several_turns();
+    void dropped_and_cleared_items_are_not_built();
+};
 
 void ChunkedBuilderTest::builds_in_order_over_several_turns()
 {
@@ -58,3 +64,6 @@ void ChunkedBuilderTest::dropped_and_cleared_items_are_not_built()
     QTRY_COMPARE(drained.size(), 3);
     QCOMPARE(built, (QStringList{u"d"_s, u"g"_s, u"e"_s}));
 }
+
+QTEST_MAIN(ChunkedBuilderTest)
+#include "tst_chunked_builder.moc"

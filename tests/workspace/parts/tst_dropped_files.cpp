@@ -1,13 +1,27 @@
-#include "tst_parts.h"
-
-#include "dropped_files.h"
+#include "workspace/dropped_files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 #include <QUrl>
+
+// Files a drop adds: real folders on disk.
+class DroppedFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void collect_data();
+    void collect();
+    void extension_data();
+    void extension();
+    void stop_ends_the_walk();
+
+private:
+    QTemporaryDir dir_;
+};
 
 namespace {
 
@@ -91,3 +105,6 @@ void DroppedFilesTest::stop_ends_the_walk()
     const std::atomic<bool> stop{true};
     QVERIFY(collect_dropped_videos(local_urls(dir_.path(), {u"drop"_s, u"single.avi"_s}), &stop).isEmpty());
 }
+
+QTEST_MAIN(DroppedFilesTest)
+#include "tst_dropped_files.moc"

@@ -1,10 +1,18 @@
-#include "tst_parts.h"
-
-#include "tile_grid_layout.h"
+#include "workspace/tile_grid_layout.h"
 
 #include <QHash>
 #include <QTest>
 #include <QWidget>
+
+// The card grid's arrangement of tiles.
+class TileGridTest : public QObject {
+    Q_OBJECT
+private slots:
+    void columns_data();
+    void columns();
+    void removal_moves_only_later_tiles();
+    void hidden_tiles_take_no_cell();
+};
 
 namespace {
 
@@ -125,3 +133,6 @@ void TileGridTest::hidden_tiles_take_no_cell()
     QCOMPARE(grid.tiles.at(5)->pos(), grid.cell_corner(0, 0));
     QCOMPARE(grid.tiles.at(0)->pos(), grid.cell_corner(0, 1));
 }
+
+QTEST_MAIN(TileGridTest)
+#include "tst_tile_grid.moc"

@@ -1,0 +1,3 @@
+#include "runtime/runtime_log.h"
+
+Q_LOGGING_CATEGORY(lcRuntime, "orvane.runtime", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "signin/signin_log.h"
+
+Q_LOGGING_CATEGORY(lcSignin, "orvane.signin", QtInfoMsg)

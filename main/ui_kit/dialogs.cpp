@@ -1,0 +1,62 @@
+#include "ui_kit/dialogs.h"
+
+#include "ui_kit/file_dialog.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// Modal box with plain text (a file name must never be read as markup) and Chinese buttons.
+bool show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text, bool question)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (question) {
+        QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
+    }
+    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return true;
+}
+
+}  // namespace
+
+QtDialogs::QtDialogs() { keep_qt_settings_off_disk(); }
+
+void QtDialogs::info(QWidget* parent, const QString& title, const QString& text)
+{
+    show_box(parent, QMessageBox::Information, title, text, false);
+}
+
+void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    show_box(parent, QMessageBox::Warning, title, text, false);
+}
+
+void QtDialogs::error(QWidget* parent, const QString& title, const QString& text)
+{
+    show_box(parent, QMessageBox::Critical, title, text, false);
+}
+
+bool QtDialogs::ask(QWidget* parent, const QString& title, const QString& text)
+{
+    return show_box(parent, QMessageBox::Question, title, text, true);
+}
+
+QStringList QtDialogs::open_files(QWidget* parent, const QString& title, const QString& filters)
+{
+    return choose_files(parent, title, filters);
+}
+
+QString QtDialogs::pick_folder(QWidget* parent, const QString& title)
+{
+    return choose_folder(parent, title);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui_kit/qt_chinese.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Every message box and file dialog goes through this interface: the Qt
+// version shows real modal dialogs, tests use a scripted one.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual void info(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Yes/no question; true for yes.
+    virtual bool ask(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Multi-file open dialog; `filters` in Qt's "Name (*.a *.b);;Other (*.*)" form.
+    // Empty when cancelled.
+    virtual QStringList open_files(QWidget* parent, const QString& title, const QString& filters) = 0;
+    // Folder picker; empty when cancelled.
+    virtual QString pick_folder(QWidget* parent, const QString& title) = 0;
+};
+
+// Real modal dialogs with Chinese buttons; texts are always shown as plain text.
+// While one exists, Qt's dialogs speak Chinese and keep no state on disk.
+class QtDialogs final : public Dialogs {
+public:
+    QtDialogs();
+
+    void info(QWidget* parent, const QString& title, const QString& text) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void error(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask(QWidget* parent, const QString& title, const QString& text) override;
+    QStringList open_files(QWidget* parent, const QString& title, const QString& filters) override;
+    QString pick_folder(QWidget* parent, const QString& title) override;
+
+private:
+    QtChinese chinese_;
+};

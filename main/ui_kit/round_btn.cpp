@@ -1,0 +1,97 @@
+#include "ui_kit/round_btn.h"
+
+#include "ui_kit/fonts.h"
+#include "ui_kit/widget_colours.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+
+RoundBtn::RoundBtn(QWidget* parent, const QString& text, std::function<void()> cmd, int w, int h, const char* c1,
+                   const char* c2, const char* fg, std::optional<QFont> font)
+    : QFrame(parent), _cmd(std::move(cmd)), _c1(qcolor(c1)), _c2(qcolor(c2)), _font(font.value_or(ui_font(10)))
+{
+    setFixedSize(w, h);  // the text never resizes the frame
+    setAutoFillBackground(true);
+    setCursor(Qt::PointingHandCursor);
+
+    _lbl = new QLabel(this);
+    _lbl->setTextFormat(Qt::PlainText);
+    _lbl->setText(text);
+    _lbl->setAlignment(Qt::AlignCenter);
+    _lbl->setFont(_font);
+    _lbl->setAutoFillBackground(true);
+    _lbl->setCursor(Qt::PointingHandCursor);
+    // Presses and hovering over the label count as the button's own.
+    _lbl->setAttribute(Qt::WA_TransparentForMouseEvents);
+    set_text_colour(*_lbl, fg);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_lbl);
+
+    paint_background(_c1);
+}
+
+void RoundBtn::cfg(const RoundBtnCfg& options)
+{
+    // Each step is guarded on its own: a failing one never stops the next.
+    if (options.state) {
+        try {
+            _dis = *options.state == QLatin1StringView("disabled");
+            paint_background(_dis ? qcolor(C::BG3) : _c1);
+        } catch (...) {
+        }
+    }
+    if (options.text) {
+        try {
+            _lbl->setText(*options.text);
+        } catch (...) {
+        }
+    }
+    try {
+        for (auto it = options.frame.cbegin(); it != options.frame.cend(); ++it)
+            setProperty(it.key().toUtf8().constData(), it.value());
+    } catch (...) {
+    }
+}
+
+QColor RoundBtn::background() const { return palette().color(QPalette::Window); }
+
+void RoundBtn::enterEvent(QEnterEvent* event)
+{
+    if (!_dis)
+        paint_background(_c2);
+    QFrame::enterEvent(event);
+}
+
+void RoundBtn::leaveEvent(QEvent* event)
+{
+    if (!_dis)
+        paint_background(_c1);
+    QFrame::leaveEvent(event);
+}
+
+void RoundBtn::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || _dis || !_cmd)
+        return;
+    // The command may end this button's screen: run a copy and touch nothing afterwards.
+    const auto command = _cmd;
+    try {
+        command();
+    } catch (...) {
+        // A failing command abandons itself only; the window goes on.
+    }
+}
+
+void RoundBtn::paint_background(const QColor& colour)
+{
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(_lbl)}) {
+        QPalette p = widget->palette();
+        p.setColor(QPalette::Window, colour);
+        widget->setPalette(p);
+    }
+}

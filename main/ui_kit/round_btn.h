@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui_kit/palette.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+// Named options of RoundBtn::cfg. Anything in `frame` is set on the frame as
+// Qt properties (e.g. {"toolTip", "..."}).
+struct RoundBtnCfg {
+    std::optional<QString> state;  // "disabled" disables, any other value enables
+    std::optional<QString> text;
+    QVariantMap frame;
+};
+
+// The flat button used everywhere: a fixed-size frame holding one label.
+// Runs its command on the press of the left button, not on release.
+class RoundBtn : public QFrame {
+    Q_OBJECT
+public:
+    RoundBtn(QWidget* parent, const QString& text = {}, std::function<void()> cmd = {}, int w = 120,
+             int h = 38, const char* c1 = C::BLUE, const char* c2 = C::BLUE_H, const char* fg = C::TEXT0,
+             std::optional<QFont> font = std::nullopt);
+
+    void cfg(const RoundBtnCfg& options);
+
+    // The background the button shows now (for tests and screenshots).
+    QColor background() const;
+
+    std::function<void()> _cmd;
+    QColor _c1;
+    QColor _c2;
+    bool _dis = false;
+    QFont _font;
+    QLabel* _lbl = nullptr;
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void paint_background(const QColor& colour);
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The workspace's two tabs. They run the same code on their own state and
+// differ only in the texts and colours of their TabLook.
+enum class Tab { proc, rest };
+
+inline constexpr Tab TABS[] = {Tab::proc, Tab::rest};
+
+// Last progress shown for a file, so a rebuilt tile shows where its batch is.
+struct FileStatus {
+    double value = 0;
+    QString text;
+};
+
+// One tab's state; it outlives the workspace screen.
+struct TabState {
+    // Paths as the open dialog returned them, in order, none twice (exact text).
+    QStringList files;
+    // The chosen output folder; none: each file's own folder.
+    std::optional<QString> out;
+    // The list belongs to its batch from the start until it is cleared after
+    // the summary: add, clear, remove, choose and start do nothing meanwhile.
+    bool locked = false;
+    QHash<QString, FileStatus> status;
+};
+
+// A tab's fixed texts and colours.
+struct TabLook {
+    QString name;          // "proc" / "rest": the tab's widgets are named after it
+    QString title;         // the notebook tab's text
+    const char* main_c1;   // add and start buttons: colour, hover colour, text colour
+    const char* main_c2;
+    const char* main_fg;
+    bool green_bars;       // tiles get the green progress style
+    QString start_text;    // "▶ 开始处理" / "↩️ 开始还原"
+    QString running_text;  // "处理中…" / "还原中…"
+    QString question;      // "处理 %1 个视频？" / "还原 %1 个视频？"
+    QString pick_title;    // folder picker title
+    QString output_suffix; // before ".mp4" in an output's name
+};
+
+const TabLook& tab_look(Tab tab);

@@ -1,0 +1,175 @@
+#include "workspace/tab_page.h"
+
+#include "ui_kit/fonts.h"
+#include "ui_kit/palette.h"
+#include "ui_kit/round_btn.h"
+#include "ui_kit/screen_parts.h"
+#include "ui_kit/styles.h"
+#include "ui_kit/widget_colours.h"
+#include "widgets/video_card.h"
+#include "workspace/card_canvas.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+
+constexpr qsizetype FOLDER_WHOLE = 23;  // longest path shown whole
+constexpr qsizetype FOLDER_TAIL = 20;   // characters kept after "…"
+
+}  // namespace
+
+QString elide_folder(const QString& path)
+{
+    const QList<uint> points = path.toUcs4();
+    if (points.size() <= FOLDER_WHOLE)
+        return path;
+    const QList<uint> tail = points.mid(points.size() - FOLDER_TAIL);
+    return QStringLiteral("…") + QString::fromUcs4(reinterpret_cast<const char32_t*>(tail.constData()), tail.size());
+}
+
+TabPage::TabPage(Tab tab, ThumbnailPool* thumbnails, QWidget* parent)
+    : QWidget(parent), tab_(tab), thumbnails_(thumbnails)
+{
+    setObjectName(tab_look(tab).name + QStringLiteral("_page"));
+    fill_background(*this, C::BG1);
+    build_controls();
+}
+
+void TabPage::build_controls()
+{
+    const TabLook& look = tab_look(tab_);
+    const auto named = [&look](QWidget* widget, const char* suffix) {
+        widget->setObjectName(look.name + QLatin1StringView(suffix));
+    };
+
+    auto* page_column = new QVBoxLayout(this);
+    page_column->setContentsMargins(0, 0, 0, 0);
+    page_column->setSpacing(0);
+    page_column->addSpacing(10);
+
+    QFrame* controls = make_band(this, C::BG1);
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(0);
+    auto* add = new RoundBtn(controls, QStringLiteral("➕ 添加视频"), [this] { emit add_requested(); }, 116, 36,
+                             look.main_c1, look.main_c2, look.main_fg);
+    named(add, "_add_btn");
+    add_padded(*row, add, 4, 4);
+    auto* clear = new RoundBtn(controls, QStringLiteral("清空"), [this] { emit clear_requested(); }, 64, 36, C::BG3,
+                               C::BG4, C::TEXT1);
+    named(clear, "_clear_btn");
+    add_padded(*row, clear, 2, 2);
+
+    auto* group = new QWidget(controls);
+    auto* group_row = new QHBoxLayout(group);
+    group_row->setContentsMargins(0, 0, 0, 0);
+    group_row->setSpacing(0);
+    group_row->addWidget(make_label(group, QStringLiteral("输出目录："), ui_font(9), C::TEXT2));
+    out_ = make_label(group, QStringLiteral("（同原目录）"), ui_font(9), C::CYAN);
+    named(out_, "_out_lbl");
+    add_padded(*group_row, out_, 4, 4);
+    auto* choose = new RoundBtn(group, QStringLiteral("选择"), [this] { emit choose_output_requested(); }, 52, 28,
+                                C::BG3, C::BG4, C::TEXT1, ui_font(8));
+    named(choose, "_sel_btn");
+    group_row->addWidget(choose);
+    add_padded(*row, group, 16, 16);
+
+    row->addStretch(1);
+    start_ = new RoundBtn(controls, look.start_text, [this] { emit start_requested(); }, 120, 38, look.main_c1,
+                          look.main_c2, look.main_fg);
+    named(start_, "_btn");
+    add_padded(*row, start_, 4, 4);
+    count_ = make_label(controls, QStringLiteral("0 个文件"), ui_font(9), C::TEXT2);
+    named(count_, "_cnt");
+    add_padded(*row, count_, 12, 12);
+    page_column->addWidget(controls);
+
+    // The card grid under the control row.
+    auto* container = new QWidget(this);
+    auto* grid_row = new QHBoxLayout(container);
+    grid_row->setContentsMargins(0, 8, 0, 8);
+    grid_row->setSpacing(0);
+    canvas_ = new CardCanvas(container, this);
+    named(canvas_, "_canvas");
+    canvas_->setObjectName(QLatin1Char('_') + canvas_->objectName());
+    grid_row->addWidget(canvas_);
+    page_column->addWidget(container, 1);
+    grid_ = canvas_->grid();
+    named(grid_, "_grid");
+}
+
+void TabPage::arrange(QWidget* grid, const QStringList& files, const QHash<QString, VideoCard*>& cards, int columns)
+{
+    auto* layout = static_cast<QGridLayout*>(grid->layout());
+    // Everything leaves the grid first (hidden, not destroyed) ...
+    for (QWidget* child : grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        layout->removeWidget(child);
+        child->hide();
+    }
+    // ... then the listed tiles come back in list order, rows of `columns`.
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        VideoCard* card = cards.value(files.at(i));
+        if (!card || card->parentWidget() != grid)
+            continue;
+        layout->addWidget(card, static_cast<int>(i / columns), static_cast<int>(i % columns), Qt::AlignCenter);
+        card->show();
+    }
+}
+
+void TabPage::show_files(const QStringList& files, const QHash<QString, FileStatus>& status)
+{
+    for (auto it = cards_.begin(); it != cards_.end();) {
+        if (files.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        discard(it.value());
+        it = cards_.erase(it);
+    }
+    for (const QString& path : files)
+        if (!cards_.contains(path))
+            cards_.insert(path, make_card(path, status));
+    files_ = files;
+    arrange(grid_, files_, cards_);
+    count_->setText(QStringLiteral("%1 个文件").arg(files_.size()));
+}
+
+VideoCard* TabPage::make_card(const QString& path, const QHash<QString, FileStatus>& status)
+{
+    auto* card = new VideoCard(grid_, path, [this](VideoCard* c) { emit remove_requested(c->filepath); },
+                               thumbnails_);
+    if (tab_look(tab_).green_bars)
+        apply_green_progress_style(*card->pbar);
+    if (const auto found = status.constFind(path); found != status.constEnd())
+        card->update_progress(found->value, found->text);
+    return card;
+}
+
+void TabPage::discard(VideoCard* card)
+{
+    // Off the screen at once, deleted once control is back in the event loop:
+    // this may run inside the tile's own remove mark press.
+    grid_->layout()->removeWidget(card);
+    card->hide();
+    card->deleteLater();
+}
+
+void TabPage::show_output(const QString& folder) { out_->setText(elide_folder(folder)); }
+
+void TabPage::show_running(bool running)
+{
+    const TabLook& look = tab_look(tab_);
+    if (running)
+        start_->cfg({QStringLiteral("disabled"), look.running_text, {}});
+    else
+        start_->cfg({QStringLiteral("normal"), look.start_text, {}});
+}
+
+void TabPage::show_progress(const QString& path, double value, const QString& text)
+{
+    if (VideoCard* card = cards_.value(path))
+        card->update_progress(value, text);
+}

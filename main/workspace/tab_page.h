@@ -1,0 +1,69 @@
+#pragma once
+
+#include "workspace/tab.h"
+
+#include <QHash>
+#include <QWidget>
+
+class CardCanvas;
+class QLabel;
+class RoundBtn;
+class ThumbnailPool;
+class VideoCard;
+
+// A chosen folder as the folder label shows it: whole up to 23 characters,
+// otherwise "…" and its last 20 characters (counted in code points).
+QString elide_folder(const QString& path);
+
+// One tab of the workspace screen: the control row above a scrolling grid of
+// tiles, one per listed file. It reports the user's presses and shows the
+// state it is given; the lists themselves live in WorkspaceSession.
+// Widgets by object name, with {tab} "proc" or "rest": {tab}_page (this),
+// {tab}_add_btn, {tab}_clear_btn, {tab}_sel_btn, {tab}_out_lbl, {tab}_btn,
+// {tab}_cnt, _{tab}_canvas, {tab}_grid.
+class TabPage : public QWidget {
+    Q_OBJECT
+public:
+    TabPage(Tab tab, ThumbnailPool* thumbnails, QWidget* parent = nullptr);
+
+    Tab tab() const { return tab_; }
+    // The tile of a listed path; null when there is none.
+    VideoCard* card(const QString& path) const { return cards_.value(path); }
+    qsizetype card_count() const { return cards_.size(); }
+    CardCanvas* canvas() const { return canvas_; }
+
+    // Tiles of `files` in rows of `columns`, list order; other children of the grid are hidden.
+    static void arrange(QWidget* grid, const QStringList& files, const QHash<QString, VideoCard*>& cards,
+                        int columns = 4);
+
+signals:
+    void add_requested();
+    void clear_requested();
+    void choose_output_requested();
+    void start_requested();
+    // A tile's remove mark.
+    void remove_requested(const QString& path);
+
+public slots:
+    // The tiles follow the list: new paths get a tile (showing their last
+    // status), unlisted tiles go, all in list order; the count follows too.
+    void show_files(const QStringList& files, const QHash<QString, FileStatus>& status);
+    void show_output(const QString& folder);
+    void show_running(bool running);
+    void show_progress(const QString& path, double value, const QString& text);
+
+private:
+    void build_controls();
+    VideoCard* make_card(const QString& path, const QHash<QString, FileStatus>& status);
+    void discard(VideoCard* card);
+
+    const Tab tab_;
+    ThumbnailPool* thumbnails_;
+    QHash<QString, VideoCard*> cards_;  // children of the grid, deleted by this page
+    QStringList files_;                  // as last shown
+    RoundBtn* start_ = nullptr;
+    QLabel* count_ = nullptr;
+    QLabel* out_ = nullptr;
+    CardCanvas* canvas_ = nullptr;
+    QWidget* grid_ = nullptr;
+};
