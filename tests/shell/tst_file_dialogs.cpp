@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,8 +40,23 @@ void answer_next_dialog(std::function<void(QFileDialog&)> act)
         poll->stop();
         poll->deleteLater();
         act(*dialog);
+        // A dialog that did not take the answer would wait for a person forever;
+        // closing it lets the test fail on what it checks instead of hanging.
+        QTimer::singleShot(5000, dialog, [guard = QPointer<QFileDialog>(dialog)] {
+            if (guard && guard->isVisible())
+                guard->reject();
+        });
     });
     poll->start(20);
+}
+
+// Enters `path` in the name field, as a user typing it would. selectFile()
+// leaves that field alone once it has the focus, which the dialog gives it at
+// a moment that depends on timing.
+void type_path(QFileDialog& dialog, const QString& path)
+{
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
 }
 
 QStringList entries_below(const QString& folder)
@@ -132,7 +149,7 @@ void FileDialogsTest::dialogs_leave_nothing_on_disk()
     const QString sub = folder_.filePath(QStringLiteral("素材"));
 
     answer_next_dialog([&](QFileDialog& dialog) {
-        dialog.selectFile(video);
+        type_path(dialog, video);
         QMetaObject::invokeMethod(&dialog, "accept");
     });
     app_->_add_proc();
@@ -140,7 +157,7 @@ void FileDialogsTest::dialogs_leave_nothing_on_disk()
 
     answer_next_dialog([&](QFileDialog& dialog) {
         dialog.setDirectory(sub);
-        dialog.selectFile(sub);
+        type_path(dialog, sub);
         QMetaObject::invokeMethod(&dialog, "accept");
     });
     app_->_sel_rest_out();
@@ -172,6 +189,8 @@ void FileDialogsTest::dialogs_read_chinese_and_show_their_columns()
     QString folder_type, video_size, video_type, video_date;
 
     answer_next_dialog([&](QFileDialog& dialog) {
+        // Qt reopens where the last dialog of the run was accepted; look at the fixture.
+        dialog.setDirectory(folder_.path());
         QTreeView* view = detail_view(dialog, folder_picker ? 1 : 2);
         if (!view) {
             english << QStringLiteral("(no detail view)");
