@@ -211,7 +211,9 @@ void SigninTest::screen_is_built_as_laid_out()
     QCOMPARE(content->parentWidget()->size(), QSize(420, 560));
     QCOMPARE(content->parentWidget()->geometry().center(), app->_screen()->rect().center());
     QCOMPARE(find_label(content, QStringLiteral("🎬"))->geometry().top(), 30);
-    QCOMPARE(qr_frame(*app)->geometry().center().x(), content->rect().center().x());
+    // The frame grows when the code arrives; the column re-centres it on its
+    // next layout pass, which a loaded machine may not have run yet.
+    QTRY_COMPARE_WITH_TIMEOUT(qr_frame(*app)->geometry().center().x(), content->rect().center().x(), WAIT_MS);
 }
 
 void SigninTest::failed_requests_data()
