@@ -3,21 +3,14 @@
 #include "ui_kit/palette.h"
 #include "ui_kit/styles.h"
 #include "ui_kit/widget_colours.h"
+#include "workspace/tile_grid_layout.h"
 
-#include <QGridLayout>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWheelEvent>
 
 #include <algorithm>
-
-namespace {
-
-// Padding around each tile: 8 px on every side of every cell.
-constexpr int CARD_PAD = 8;
-
-}  // namespace
 
 CardCanvas::CardCanvas(QWidget* parent, QWidget* page) : QScrollArea(parent), page_(page)
 {
@@ -32,12 +25,11 @@ CardCanvas::CardCanvas(QWidget* parent, QWidget* page) : QScrollArea(parent), pa
 
     auto* frame = new QWidget;
     fill_background(*frame, C::BG1);
-    auto* layout = new QGridLayout(frame);
-    layout->setContentsMargins(CARD_PAD, CARD_PAD, CARD_PAD, CARD_PAD);
-    layout->setSpacing(2 * CARD_PAD);
-    // The frame takes the size its tiles ask for; the scroll range follows it.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    setWidget(frame);  // widgetResizable stays false: the frame keeps its own size
+    new TileGridLayout(frame);
+    setWidget(frame);
+    // The frame spans the visible width, so the grid can tell how many columns
+    // fit, and is as tall as its rows; the scroll range follows it.
+    setWidgetResizable(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     page_->installEventFilter(this);

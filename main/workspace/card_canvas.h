@@ -5,8 +5,8 @@
 class QTabWidget;
 
 // The scrolling canvas of a tab's card grid: the grid frame sits at its
-// top-left corner, sized to what it holds, with a vertical scrollbar beside
-// it. A wheel turn anywhere over the tab page it is given (and over the
+// top-left corner, as wide as the view and as tall as its rows, with a
+// vertical scrollbar beside it. A wheel turn anywhere over the tab page it is given (and over the
 // canvas and its scrollbar) scrolls it by -(delta / 120) units, truncated
 // toward zero; a unit is a tenth of the visible height. Only the page on
 // show gets wheel events, so the hidden tab's grid never moves.
@@ -15,7 +15,7 @@ class CardCanvas : public QScrollArea {
 public:
     CardCanvas(QWidget* parent, QWidget* page);
 
-    // The frame that holds the tiles (its layout is a QGridLayout).
+    // The frame that holds the tiles (its layout is a TileGridLayout).
     QWidget* grid() const { return widget(); }
     // One unit of scrolling, in pixels.
     int unit() const;

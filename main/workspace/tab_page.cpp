@@ -8,10 +8,10 @@
 #include "ui_kit/widget_colours.h"
 #include "widgets/video_card.h"
 #include "workspace/card_canvas.h"
+#include "workspace/tile_grid_layout.h"
 
 #include <QBoxLayout>
 #include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
 
 namespace {
@@ -101,21 +101,30 @@ void TabPage::build_controls()
     named(grid_, "_grid");
 }
 
-void TabPage::arrange(QWidget* grid, const QStringList& files, const QHash<QString, VideoCard*>& cards, int columns)
+void TabPage::arrange(QWidget* grid, const QStringList& files, const QHash<QString, VideoCard*>& cards)
 {
-    auto* layout = static_cast<QGridLayout*>(grid->layout());
-    // Everything leaves the grid first (hidden, not destroyed) ...
-    for (QWidget* child : grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        layout->removeWidget(child);
-        child->hide();
-    }
-    // ... then the listed tiles come back in list order, rows of `columns`.
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        VideoCard* card = cards.value(files.at(i));
+    auto* layout = static_cast<TileGridLayout*>(grid->layout());
+    // Listed tiles take the first places in list order; a tile already in its
+    // place is not touched, so the layout pass moves only what changed.
+    int at = 0;
+    for (const QString& path : files) {
+        VideoCard* card = cards.value(path);
         if (!card || card->parentWidget() != grid)
             continue;
-        layout->addWidget(card, static_cast<int>(i / columns), static_cast<int>(i % columns), Qt::AlignCenter);
+        int index = layout->indexOf(card);
+        if (index < 0) {
+            layout->addWidget(card);
+            index = layout->count() - 1;
+        }
+        layout->move_item(index, at++);
         card->show();
+    }
+    // Whatever follows is not listed: out of the grid, hidden, not destroyed.
+    while (layout->count() > at) {
+        QLayoutItem* item = layout->takeAt(at);
+        if (QWidget* widget = item->widget())
+            widget->hide();
+        delete item;
     }
 }
 

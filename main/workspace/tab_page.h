@@ -32,9 +32,9 @@ public:
     qsizetype card_count() const { return cards_.size(); }
     CardCanvas* canvas() const { return canvas_; }
 
-    // Tiles of `files` in rows of `columns`, list order; other children of the grid are hidden.
-    static void arrange(QWidget* grid, const QStringList& files, const QHash<QString, VideoCard*>& cards,
-                        int columns = 4);
+    // Tiles of `files` in list order, in rows of four where they fit and of
+    // three below; other children of the grid are hidden.
+    static void arrange(QWidget* grid, const QStringList& files, const QHash<QString, VideoCard*>& cards);
 
 signals:
     void add_requested();

@@ -78,6 +78,8 @@ private slots:
     void cleanup();
     void screen_has_its_bars_tabs_and_controls();
     void tiles_fill_rows_of_four_and_close_gaps();
+    void every_column_fits_the_window_data();
+    void every_column_fits_the_window();
     void same_path_keeps_one_tile();
     void clearing_empties_one_tab();
     void folder_label_data();
@@ -167,6 +169,40 @@ void WorkspaceScreenTest::tiles_fill_rows_of_four_and_close_gaps()
     for (int i = 0; i < 8; ++i)
         QCOMPARE(grid_position(w.card(Tab::proc, left.at(i))), qMakePair(i / 4, i % 4));
     QVERIFY(w.state(Tab::rest).files.isEmpty());
+}
+
+void WorkspaceScreenTest::every_column_fits_the_window_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("first size") << QSize(1060, 760) << 4;
+    QTest::newRow("smallest size") << QSize(900, 680) << 3;
+    QTest::newRow("wide") << QSize(1400, 800) << 4;
+}
+
+void WorkspaceScreenTest::every_column_fits_the_window()
+{
+    QFETCH(QSize, window);
+    QFETCH(int, columns);
+
+    Workspace w(dialogs_);
+    const QStringList paths = numbered_paths(dir_.path(), 9);
+    w.add_proc(paths);
+    w.root()->resize(window);
+    w.root()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.root()));
+
+    QWidget* viewport = w.canvas(Tab::proc)->viewport();
+    QTRY_COMPARE(grid_position(w.card(Tab::proc, paths.at(columns))), qMakePair(1, 0));
+    for (int i = 0; i < paths.size(); ++i) {
+        VideoCard* card = w.card(Tab::proc, paths.at(i));
+        QCOMPARE(grid_position(card), qMakePair(i / columns, i % columns));
+        QCOMPARE(card->width(), VideoCard::TILE_W);
+        // The whole tile, its remove mark included, lies inside the visible width.
+        const QRect mark(card->xbtn->mapTo(viewport, QPoint(0, 0)), card->xbtn->size());
+        QVERIFY2(mark.right() < viewport->width(), qPrintable(QString::number(i)));
+        QVERIFY(card->mapTo(viewport, QPoint(card->width() - 1, 0)).x() < viewport->width());
+    }
 }
 
 void WorkspaceScreenTest::same_path_keeps_one_tile()

@@ -7,9 +7,9 @@
 #include "widgets/video_card.h"
 #include "workspace/card_canvas.h"
 #include "workspace/tab_page.h"
+#include "workspace/tile_grid_layout.h"
 #include "workspace/workspace_session.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
@@ -88,13 +88,8 @@ void press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton); }
 
 QPair<int, int> grid_position(const VideoCard* card)
 {
-    auto* layout = qobject_cast<QGridLayout*>(card->parentWidget()->layout());
-    const int index = layout->indexOf(card);
-    if (index < 0)
-        return {-1, -1};
-    int row = 0, column = 0, row_span = 0, column_span = 0;
-    layout->getItemPosition(index, &row, &column, &row_span, &column_span);
-    return {row, column};
+    auto* layout = dynamic_cast<TileGridLayout*>(card->parentWidget()->layout());
+    return layout ? layout->position_of(card) : QPair<int, int>{-1, -1};
 }
 
 QList<int> ffmpeg_children()
