@@ -115,7 +115,10 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
 
 void LoginScreen::show_status(const QString& text, const char* colour)
 {
-    status_->setText(fit_lines(text, status_->font(), LOGIN_CONTENT_W, LOGIN_STATUS_LINES));
+    const QString shown = fit_lines(text, status_->font(), LOGIN_CONTENT_W, LOGIN_STATUS_LINES);
+    status_->setText(shown);
+    // A message cut to the one line is whole in the line's tooltip.
+    set_plain_tooltip(*status_, shown == text ? QString() : text);
     set_text_colour(*status_, colour);
 }
 

@@ -2,8 +2,11 @@
 
 #include "ui_kit/file_dialog.h"
 
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 
@@ -60,3 +63,7 @@ QString QtDialogs::pick_folder(QWidget* parent, const QString& title)
 {
     return choose_folder(parent, title);
 }
+
+int QtDialogs::summary(QWidget* parent, const SummaryBox& box) { return show_summary_box(parent, box); }
+
+void QtDialogs::open_folder(const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }

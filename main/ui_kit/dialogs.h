@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui_kit/qt_chinese.h"
+#include "ui_kit/summary_box.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,11 @@ public:
     virtual QStringList open_files(QWidget* parent, const QString& title, const QString& filters) = 0;
     // Folder picker; empty when cancelled.
     virtual QString pick_folder(QWidget* parent, const QString& title) = 0;
+    // The box after a batch; the index in `box.actions` of the button
+    // pressed, or -1 for "确定" and for closing it.
+    virtual int summary(QWidget* parent, const SummaryBox& box) = 0;
+    // Shows a folder in the system's file manager.
+    virtual void open_folder(const QString& folder) = 0;
 };
 
 // Real modal dialogs with Chinese buttons; texts are always shown as plain text.
@@ -37,6 +43,8 @@ public:
     bool ask(QWidget* parent, const QString& title, const QString& text) override;
     QStringList open_files(QWidget* parent, const QString& title, const QString& filters) override;
     QString pick_folder(QWidget* parent, const QString& title) override;
+    int summary(QWidget* parent, const SummaryBox& box) override;
+    void open_folder(const QString& folder) override;
 
 private:
     QtChinese chinese_;

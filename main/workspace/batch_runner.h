@@ -41,19 +41,29 @@ public:
     // folder and unfinished output, and waits for the batch thread to end.
     // The stopped batch emits nothing more.
     void stop();
+    // The user's stop: like stop(), without waiting, and the batch still
+    // ends with `stopped` and `finished`.
+    void stop_batch();
 
 signals:
     void progress(Tab tab, const QString& path, double value, const QString& text);
+    // A file's job wrote `output`.
+    void file_done(Tab tab, const QString& path, const QString& output);
+    // A file failed: the error's text and ffmpeg's output when it has one (raw).
+    void file_failed(Tab tab, const QString& path, const QString& reason, const QString& details);
+    // Before `finished` of a stopped batch: the files not done nor failed, in list order.
+    void stopped(Tab tab, const QStringList& left);
     // `fails`: names of the failed files in list order; `reasons`: the error
     // text of each, in the same order (raw, from the engine or the system).
     void finished(Tab tab, int ok, const QStringList& fails, const QStringList& reasons);
 
 private:
-    void _batch_thread(Tab tab, const BatchPlan& plan, const std::shared_ptr<CancelToken>& cancel);
+    struct Stop;
+    void _batch_thread(Tab tab, const BatchPlan& plan, const std::shared_ptr<Stop>& stop);
     void _batch_done(Tab tab, int ok, const QStringList& fails, const QStringList& reasons);
 
     const VideoProcessor& engine_;
     bool processing_ = false;
     std::thread thread_;
-    std::shared_ptr<CancelToken> cancel_;
+    std::shared_ptr<Stop> stop_;
 };

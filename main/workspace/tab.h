@@ -16,6 +16,7 @@ inline constexpr Tab TABS[] = {Tab::proc, Tab::rest};
 struct FileStatus {
     double value = 0;
     QString text;
+    QString reason = {};  // why the file failed (one line), when it did
 };
 
 // One tab's state; it outlives the workspace screen.

@@ -8,11 +8,16 @@
 #include "ui_kit/widget_colours.h"
 #include "widgets/video_card.h"
 #include "workspace/card_canvas.h"
+#include "workspace/chunked_builder.h"
 #include "workspace/tile_grid_layout.h"
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QSet>
 
 namespace {
 
@@ -35,7 +40,29 @@ TabPage::TabPage(Tab tab, ThumbnailPool* thumbnails, QWidget* parent)
 {
     setObjectName(tab_look(tab).name + QStringLiteral("_page"));
     fill_background(*this, C::BG1);
+    setAcceptDrops(true);
+    builder_ = new ChunkedBuilder(this, [this](const QString& path) {
+        cards_.insert(path, make_card(path, pending_status_));
+        pending_status_.remove(path);
+    });
+    connect(builder_, &ChunkedBuilder::slice_built, this, [this] { arrange(grid_, files_, cards_); });
     build_controls();
+}
+
+qsizetype TabPage::tiles_waiting() const { return builder_->waiting_count(); }
+
+void TabPage::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TabPage::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    emit files_dropped(event->mimeData()->urls());
 }
 
 void TabPage::build_controls()
@@ -81,6 +108,11 @@ void TabPage::build_controls()
     start_ = new RoundBtn(controls, look.start_text, [this] { emit start_requested(); }, 120, 38, look.main_c1,
                           look.main_c2, look.main_fg);
     named(start_, "_btn");
+    stop_ = new RoundBtn(controls, QStringLiteral("停止"), [this] { emit stop_requested(); }, 64, 38, C::BG3, C::BG4,
+                         C::RED);
+    named(stop_, "_stop_btn");
+    add_padded(*row, stop_, 4, 4);
+    stop_->hide();  // only while a batch runs
     add_padded(*row, start_, 4, 4);
     count_ = make_label(controls, QStringLiteral("0 个文件"), ui_font(9), C::TEXT2);
     named(count_, "_cnt");
@@ -130,18 +162,29 @@ void TabPage::arrange(QWidget* grid, const QStringList& files, const QHash<QStri
 
 void TabPage::show_files(const QStringList& files, const QHash<QString, FileStatus>& status)
 {
+    const QSet<QString> listed(files.cbegin(), files.cend());
     for (auto it = cards_.begin(); it != cards_.end();) {
-        if (files.contains(it.key())) {
+        if (listed.contains(it.key())) {
             ++it;
             continue;
         }
         discard(it.value());
         it = cards_.erase(it);
     }
-    for (const QString& path : files)
-        if (!cards_.contains(path))
-            cards_.insert(path, make_card(path, status));
+    // New tiles are built a slice at a time, so many files never hold the window.
+    QStringList fresh;
+    for (const QString& path : files) {
+        if (cards_.contains(path))
+            continue;
+        fresh.append(path);
+        if (const auto found = status.constFind(path); found != status.constEnd())
+            pending_status_.insert(path, *found);
+    }
     files_ = files;
+    // The queue is made afresh: tiles no longer listed are not built.
+    builder_->clear();
+    pending_status_.removeIf([&listed](const auto& entry) { return !listed.contains(entry.key()); });
+    builder_->enqueue(fresh);
     arrange(grid_, files_, cards_);
     count_->setText(QStringLiteral("%1 个文件").arg(files_.size()));
 }
@@ -152,8 +195,11 @@ VideoCard* TabPage::make_card(const QString& path, const QHash<QString, FileStat
                                thumbnails_);
     if (tab_look(tab_).green_bars)
         apply_green_progress_style(*card->pbar);
-    if (const auto found = status.constFind(path); found != status.constEnd())
+    if (const auto found = status.constFind(path); found != status.constEnd()) {
         card->update_progress(found->value, found->text);
+        if (!found->reason.isEmpty())
+            card->show_reason(found->reason);
+    }
     return card;
 }
 
@@ -175,6 +221,7 @@ void TabPage::show_running(bool running)
         start_->cfg({QStringLiteral("disabled"), look.running_text, {}});
     else
         start_->cfg({QStringLiteral("normal"), look.start_text, {}});
+    stop_->setVisible(running);
 }
 
 void TabPage::show_progress(const QString& path, double value, const QString& text)
@@ -182,3 +229,18 @@ void TabPage::show_progress(const QString& path, double value, const QString& te
     if (VideoCard* card = cards_.value(path))
         card->update_progress(value, text);
 }
+
+void TabPage::show_failure(const QString& path, const QString& reason)
+{
+    if (VideoCard* card = cards_.value(path))
+        card->show_reason(reason);
+}
+
+void TabPage::show_waiting(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        if (VideoCard* card = cards_.value(path))
+            card->reset_waiting();
+}
+
+void TabPage::show_count(const QString& text) { count_->setText(text); }

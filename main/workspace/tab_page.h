@@ -3,9 +3,11 @@
 #include "workspace/tab.h"
 
 #include <QHash>
+#include <QUrl>
 #include <QWidget>
 
 class CardCanvas;
+class ChunkedBuilder;
 class QLabel;
 class RoundBtn;
 class ThumbnailPool;
@@ -41,6 +43,9 @@ signals:
     void clear_requested();
     void choose_output_requested();
     void start_requested();
+    void stop_requested();
+    // Files or folders dropped on the page.
+    void files_dropped(const QList<QUrl>& urls);
     // A tile's remove mark.
     void remove_requested(const QString& path);
 
@@ -51,6 +56,17 @@ public slots:
     void show_output(const QString& folder);
     void show_running(bool running);
     void show_progress(const QString& path, double value, const QString& text);
+    void show_failure(const QString& path, const QString& reason);
+    void show_waiting(const QStringList& paths);
+    void show_count(const QString& text);
+
+public:
+    // Tiles still to be built (they are built a slice at a time).
+    qsizetype tiles_waiting() const;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void build_controls();
@@ -62,6 +78,9 @@ private:
     QHash<QString, VideoCard*> cards_;  // children of the grid, deleted by this page
     QStringList files_;                  // as last shown
     RoundBtn* start_ = nullptr;
+    RoundBtn* stop_ = nullptr;
+    ChunkedBuilder* builder_ = nullptr;
+    QHash<QString, FileStatus> pending_status_;  // status of tiles still to be built
     QLabel* count_ = nullptr;
     QLabel* out_ = nullptr;
     CardCanvas* canvas_ = nullptr;

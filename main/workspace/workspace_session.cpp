@@ -3,11 +3,15 @@
 #include "ui_kit/dialogs.h"
 #include "workspace/batch_log.h"
 #include "workspace/batch_summary.h"
+#include "workspace/dropped_files.h"
 #include "workspace/tab_page.h"
 #include "workspace/workspace_screen.h"
 
 #include <video_processor.h>
 
+#include <QApplication>
+#include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -20,6 +24,11 @@ const QString VIDEO_FILTERS =
 const QString VIDEO_FILTERS = QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm);;所有文件 (*)");
 #endif
 
+const QString OPEN_FOLDER = QStringLiteral("打开输出目录");
+const QString RETRY_FAILED = QStringLiteral("重试失败的文件");
+
+QString first_line(const QString& text) { return text.section(QLatin1Char('\n'), 0, 0).trimmed(); }
+
 }  // namespace
 
 WorkspaceSession::WorkspaceSession(Dialogs& dialogs, QWidget* dialog_parent, const VideoProcessor& engine,
@@ -29,6 +38,14 @@ WorkspaceSession::WorkspaceSession(Dialogs& dialogs, QWidget* dialog_parent, con
 {
     connect(&runner_, &BatchRunner::progress, this, &WorkspaceSession::_on_progress);
     connect(&runner_, &BatchRunner::finished, this, &WorkspaceSession::_on_finished);
+    connect(&runner_, &BatchRunner::file_failed, this, &WorkspaceSession::_on_failed);
+    connect(&runner_, &BatchRunner::stopped, this, &WorkspaceSession::_on_stopped);
+    connect(&runner_, &BatchRunner::file_done, this, [this](Tab, const QString& path, const QString& output) {
+        if (batch_.first_output.isEmpty())
+            batch_.first_output = output;
+        if (const auto at = batch_.index.constFind(path); at != batch_.index.constEnd())
+            batch_.count.set_finished(*at);
+    });
 }
 
 void WorkspaceSession::attach(WorkspaceScreen& screen)
@@ -39,6 +56,8 @@ void WorkspaceSession::attach(WorkspaceScreen& screen)
         connect(page, &TabPage::clear_requested, this, [this, tab] { clear_files(tab); });
         connect(page, &TabPage::choose_output_requested, this, [this, tab] { choose_output(tab); });
         connect(page, &TabPage::start_requested, this, [this, tab] { start_batch(tab); });
+        connect(page, &TabPage::stop_requested, this, [this, tab] { stop_batch(tab); });
+        connect(page, &TabPage::files_dropped, this, [this, tab](const QList<QUrl>& urls) { drop_files(tab, urls); });
         connect(page, &TabPage::remove_requested, this, [this, tab](const QString& path) { remove_file(tab, path); });
 
         // What the page shows; these connections die with the page.
@@ -60,6 +79,19 @@ void WorkspaceSession::attach(WorkspaceScreen& screen)
             if (changed == tab)
                 page->show_progress(path, value, text);
         });
+        connect(this, &WorkspaceSession::file_failed, page,
+                [page, tab](Tab changed, const QString& path, const QString& reason) {
+            if (changed == tab)
+                page->show_failure(path, reason);
+        });
+        connect(this, &WorkspaceSession::files_waiting, page, [page, tab](Tab changed, const QStringList& paths) {
+            if (changed == tab)
+                page->show_waiting(paths);
+        });
+        connect(this, &WorkspaceSession::count_changed, page, [page, tab](Tab changed, const QString& text) {
+            if (changed == tab)
+                page->show_count(text);
+        });
 
         // Lists and folders outlive the screen: show them as they are.
         const TabState& t = this->tab(tab);
@@ -80,13 +112,29 @@ void WorkspaceSession::_files_changed(Tab tab)
 
 void WorkspaceSession::add_files(Tab tab)
 {
-    TabState& t = state(tab);
-    if (t.locked)
+    if (state(tab).locked)
         return;
-    const QStringList chosen = dialogs_.open_files(dialog_parent_, QStringLiteral("选择视频文件"), VIDEO_FILTERS);
-    for (const QString& path : chosen)
-        if (!t.files.contains(path))  // exact text: another spelling of the same file is another entry
-            t.files.append(path);
+    _add_paths(tab, dialogs_.open_files(dialog_parent_, QStringLiteral("选择视频文件"), VIDEO_FILTERS));
+}
+
+void WorkspaceSession::drop_files(Tab tab, const QList<QUrl>& urls)
+{
+    if (state(tab).locked)
+        return;
+    _add_paths(tab, collect_dropped_videos(urls));
+}
+
+void WorkspaceSession::_add_paths(Tab tab, const QStringList& paths)
+{
+    TabState& t = state(tab);
+    // Exact text: another spelling of the same file is another entry.
+    QSet<QString> listed(t.files.cbegin(), t.files.cend());
+    for (const QString& path : paths) {
+        if (listed.contains(path))
+            continue;
+        listed.insert(path);
+        t.files.append(path);
+    }
     _files_changed(tab);
 }
 
@@ -146,7 +194,53 @@ void WorkspaceSession::start_batch(Tab tab)
     if (!runner_.start(tab, {t.files, t.out.value_or(QString()), tab_look(tab).output_suffix}))
         return;
     t.locked = true;
+    batch_ = BatchNotes{};
+    batch_.files = t.files;
+    for (qsizetype i = 0; i < t.files.size(); ++i)
+        batch_.index.insert(t.files.at(i), static_cast<int>(i));
+    batch_.count = BatchCount(static_cast<int>(t.files.size()));
+    batch_.clock.start();
+    awake_.hold();
     emit running_changed(tab, true);
+    _show_count(tab);
+}
+
+void WorkspaceSession::stop_batch(Tab tab)
+{
+    if (!processing() || !state(tab).locked)
+        return;
+    if (!dialogs_.ask(dialog_parent_, QStringLiteral("确认"), QStringLiteral("确定停止当前任务？")))
+        return;
+    runner_.stop_batch();
+}
+
+void WorkspaceSession::_show_count(Tab tab)
+{
+    emit count_changed(tab, batch_.count.text(batch_.clock.elapsed()));
+}
+
+void WorkspaceSession::_on_failed(Tab tab, const QString& path, const QString& reason, const QString& details)
+{
+    const QString line = first_line(reason);
+    batch_.failures.append({QFileInfo(path).fileName(), line, details});
+    batch_.failed_paths.append(path);
+    if (const auto at = batch_.index.constFind(path); at != batch_.index.constEnd())
+        batch_.count.set_finished(*at);
+    TabState& t = state(tab);
+    if (!t.files.contains(path))
+        return;
+    t.status[path].reason = line;
+    emit file_failed(tab, path, line);
+    _show_count(tab);
+}
+
+void WorkspaceSession::_on_stopped(Tab tab, const QStringList& left)
+{
+    batch_.left = left;
+    TabState& t = state(tab);
+    for (const QString& path : left)
+        t.status.remove(path);
+    emit files_waiting(tab, left);
 }
 
 void WorkspaceSession::_on_progress(Tab tab, const QString& path, double value, const QString& text)
@@ -157,21 +251,53 @@ void WorkspaceSession::_on_progress(Tab tab, const QString& path, double value, 
         return;
     t.status.insert(path, {value, text});
     emit file_progress(tab, path, value, text);
+    if (const auto at = batch_.index.constFind(path); at != batch_.index.constEnd() && processing()) {
+        batch_.count.set_progress(*at, value);
+        _show_count(tab);
+    }
 }
 
 void WorkspaceSession::_on_finished(Tab tab, int ok, const QStringList& fails, const QStringList& reasons)
 {
     Q_UNUSED(reasons)
+    awake_.release();
     emit running_changed(tab, false);
-    const QString text = batch_summary(tab, ok, fails);
-    if (fails.isEmpty())
-        dialogs_.info(dialog_parent_, QStringLiteral("完成"), text);
-    else
-        dialogs_.warning(dialog_parent_, QStringLiteral("完成"), text);
+    _files_changed(tab);  // the count label shows "{n} 个文件" again
+    if (dialog_parent_ && !dialog_parent_->window()->isActiveWindow())
+        QApplication::alert(dialog_parent_->window());
 
-    // The whole list goes a moment after the box is closed, failed files too.
-    QTimer::singleShot(clear_delay_ms_, this, [this, tab] {
-        state(tab).locked = false;
-        clear_files(tab);
+    const BatchNotes notes = std::move(batch_);
+    batch_ = BatchNotes{};
+    SummaryBox box;
+    box.warning = !fails.isEmpty();
+    box.title = QStringLiteral("完成");
+    box.text = notes.left ? QStringLiteral("已停止：完成 %1，失败 %2，未处理 %3")
+                                .arg(ok)
+                                .arg(fails.size())
+                                .arg(notes.left->size())
+                          : batch_summary(tab, ok, fails);
+    box.details = failure_details(notes.failures);
+    const TabState& t = this->tab(tab);
+    const QString folder = t.out ? *t.out
+                                 : notes.first_output.isEmpty() ? QString() : QFileInfo(notes.first_output).absolutePath();
+    if (!folder.isEmpty())
+        box.actions.append(OPEN_FOLDER);
+    if (!notes.failed_paths.isEmpty())
+        box.actions.append(RETRY_FAILED);
+    const int choice = dialogs_.summary(dialog_parent_, box);
+    const QString chosen = choice >= 0 ? box.actions.value(choice) : QString();
+    if (chosen == OPEN_FOLDER)
+        dialogs_.open_folder(folder);
+
+    // The list goes a moment after the box is closed, failed files too;
+    // files a stop left unhandled stay. A retry brings the failed ones back.
+    const QStringList keep = notes.left.value_or(QStringList());
+    const QStringList retry = chosen == RETRY_FAILED ? notes.failed_paths : QStringList();
+    QTimer::singleShot(clear_delay_ms_, this, [this, tab, keep, retry] {
+        TabState& state_now = state(tab);
+        state_now.locked = false;
+        state_now.files = keep;
+        state_now.status.clear();
+        _add_paths(tab, retry);
     });
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "workspace/batch_count.h"
 #include "workspace/batch_runner.h"
+#include "workspace/failure_details.h"
+#include "workspace/sleep_inhibitor.h"
 #include "workspace/tab.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QUrl>
 
 #include <array>
+#include <optional>
 
 class Dialogs;
 class QWidget;
@@ -37,12 +43,21 @@ public slots:
     void choose_output(Tab tab);
     // The checks, the question, then the batch.
     void start_batch(Tab tab);
+    // Asks "确定停止当前任务？"; yes stops the tab's running batch.
+    void stop_batch(Tab tab);
+    // Files and folders dropped on the tab, added as the open dialog would.
+    void drop_files(Tab tab, const QList<QUrl>& urls);
 
 signals:
     void files_changed(Tab tab, const QStringList& files, const QHash<QString, FileStatus>& status);
     void output_changed(Tab tab, const QString& folder);
     void running_changed(Tab tab, bool running);
     void file_progress(Tab tab, const QString& path, double value, const QString& text);
+    void file_failed(Tab tab, const QString& path, const QString& reason);
+    // Tiles of files a stopped batch did not handle go back to waiting.
+    void files_waiting(Tab tab, const QStringList& paths);
+    // The count label while a batch runs ("3/40 · 剩余约 2 分钟").
+    void count_changed(Tab tab, const QString& text);
 
 private:
     static std::size_t index(Tab tab) { return static_cast<std::size_t>(tab); }
@@ -50,6 +65,24 @@ private:
     void _files_changed(Tab tab);
     void _on_progress(Tab tab, const QString& path, double value, const QString& text);
     void _on_finished(Tab tab, int ok, const QStringList& fails, const QStringList& reasons);
+    void _on_failed(Tab tab, const QString& path, const QString& reason, const QString& details);
+    void _on_stopped(Tab tab, const QStringList& left);
+    void _add_paths(Tab tab, const QStringList& paths);
+    void _show_count(Tab tab);
+
+    // The running batch's notes, kept until its summary is closed.
+    struct BatchNotes {
+        QStringList files;          // as the batch took them
+        QHash<QString, int> index;  // path -> place in `files`
+        BatchCount count{0};
+        QElapsedTimer clock;
+        QList<FailedFile> failures;
+        QStringList failed_paths;
+        QString first_output;
+        std::optional<QStringList> left;  // set when stopped: the files not handled
+    };
+    BatchNotes batch_;
+    SleepInhibitor awake_;
 
     Dialogs& dialogs_;
     QWidget* dialog_parent_;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <atomic>
 
@@ -276,6 +277,10 @@ void SigninTest::long_message_is_cut_to_the_card()
     for (const QString& line : lines)
         QVERIFY2(metrics.horizontalAdvance(line) <= LOGIN_CONTENT_W, qPrintable(line));
     QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
+    // The whole (bounded) message is the line's tooltip, as plain text.
+    QTextDocument tip;
+    tip.setHtml(status_label(*app)->toolTip());
+    QVERIFY2(tip.toPlainText().startsWith(QStringLiteral("❌ ") + message.left(150)), qPrintable(tip.toPlainText()));
 }
 
 void SigninTest::network_failure_is_shown()
@@ -298,6 +303,7 @@ void SigninTest::first_check_at_once_then_one_interval_later()
     const QString session = show_qr(*app);
     QVERIFY(!session.isEmpty());
     QCOMPARE(status_label(*app)->text(), QStringLiteral("📱 打开微信，扫描上方二维码"));
+    QVERIFY(status_label(*app)->toolTip().isEmpty());  // shown whole: no tooltip
     QCOMPARE(text_colour(status_label(*app)), qcolor(C::TEXT0));
     QVERIFY(qr_label(*app)->text().isEmpty());
     QCOMPARE(qr_label(*app)->pixmap().size(), QSize(180, 180));

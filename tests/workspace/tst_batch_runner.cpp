@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -68,6 +70,9 @@ private slots:
     void running_batch_ignores_starts_and_locks_its_tab();
     void new_screen_shows_the_running_batch();
     void closing_the_window_stops_the_batch();
+    void stop_keeps_the_files_not_handled();
+    void retry_brings_back_the_failed_files();
+    void drop_adds_the_videos_of_folders();
     void question_open_while_things_change_data();
     void question_open_while_things_change();
 
@@ -185,6 +190,16 @@ void BatchRunnerTest::summary_after_a_batch()
     QCOMPARE(int(box.kind), kind);
     QCOMPARE(box.title, QStringLiteral("完成"));
     QCOMPARE(box.text, summary);
+    // Every row has a good file: its folder can be opened; failures can be retried and are detailed.
+    const bool failures = kind == int(Kind::Warning);
+    const QStringList actions = failures ? QStringList{QStringLiteral("打开输出目录"), QStringLiteral("重试失败的文件")}
+                                         : QStringList{QStringLiteral("打开输出目录")};
+    QCOMPARE(box.actions, actions);
+    QCOMPARE(box.details.isEmpty(), !failures);
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const QString name = QStringLiteral("%1.mp4").arg(QChar(char16_t(u'a' + i)));
+        QCOMPARE(box.details.contains(name + QStringLiteral("\n原因：")), sources.at(i) != Source::good);
+    }
     QVERIFY(!w.processing());
     QVERIFY(!start->_dis);
     QCOMPARE(start->_lbl->text(), restore ? QStringLiteral("↩️ 开始还原") : QStringLiteral("▶ 开始处理"));
@@ -522,6 +537,119 @@ void BatchRunnerTest::closing_the_window_stops_the_batch()
     QVERIFY(is_video_with_sound(out + QStringLiteral("/a_已处理.mp4")));
     w.app.reset();
     QVERIFY(dialogs_.boxes().isEmpty());
+}
+
+void BatchRunnerTest::stop_keeps_the_files_not_handled()
+{
+    const QString dir = folder(QStringLiteral("stop"));
+    const QString out = folder(QStringLiteral("stop-out"));
+    const QStringList paths{make(Source::good, dir + QStringLiteral("/a.mp4")),
+                            make(Source::pipe, dir + QStringLiteral("/b.mp4")),
+                            make(Source::good, dir + QStringLiteral("/c.mp4")),
+                            make(Source::good, dir + QStringLiteral("/d.mp4"))};
+    Workspace w(dialogs_);
+    w.add_proc(paths);
+    w.choose(Tab::proc, out);
+    RoundBtn* stop = w.page(Tab::proc)->findChild<RoundBtn*>(QStringLiteral("proc_stop_btn"));
+    QVERIFY(stop);
+    QVERIFY(stop->isHidden());
+    w.start(Tab::proc);
+    QVERIFY(!stop->isHidden());
+
+    // The second job's ffmpeg waits on its input; the count shows the place.
+    QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, paths.at(1))->plbl->text() == ANALYSING, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ffmpeg_children().isEmpty(), 10000);
+    QVERIFY2(w.cnt(Tab::proc)->text().startsWith(QStringLiteral("1/4")), qPrintable(w.cnt(Tab::proc)->text()));
+
+    // "No" changes nothing; "yes" stops.
+    dialogs_.answers.enqueue(false);
+    press(stop);
+    QCOMPARE(dialogs_.calls.last().text, QStringLiteral("确定停止当前任务？"));
+    QVERIFY(w.processing());
+    dialogs_.answers.enqueue(true);
+    dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
+    press(stop);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 30000);
+    QCOMPARE(dialogs_.boxes().first().text, QStringLiteral("已停止：完成 1，失败 0，未处理 3"));
+    QCOMPARE(int(dialogs_.boxes().first().kind), int(Kind::Info));
+    QCOMPARE(ffmpeg_children(), QList<int>());
+    QCOMPARE(test_media::entries(tmp_).filter(QStringLiteral("orvane-job")), QStringList());
+    QCOMPARE(test_media::entries(out), QStringList{QStringLiteral("a_已处理.mp4")});
+    QVERIFY(stop->isHidden());
+    QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("4 个文件"));
+
+    // The done file leaves the list; the three not handled stay, waiting again.
+    QTRY_VERIFY_WITH_TIMEOUT(w.state(Tab::proc).files.size() == 3, 10000);
+    QCOMPARE(w.state(Tab::proc).files, paths.mid(1));
+    QVERIFY(!w.state(Tab::proc).locked);
+    for (const QString& path : paths.mid(1)) {
+        QCOMPARE(w.card(Tab::proc, path)->plbl->text(), QStringLiteral("等待中"));
+        QCOMPARE(w.card(Tab::proc, path)->pbar->value(), 0);
+    }
+    QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("3 个文件"));
+}
+
+void BatchRunnerTest::retry_brings_back_the_failed_files()
+{
+    const QString dir = folder(QStringLiteral("retry"));
+    const QStringList paths{make(Source::good, dir + QStringLiteral("/a.mp4")),
+                            make(Source::text, dir + QStringLiteral("/b.mp4")),
+                            make(Source::good, dir + QStringLiteral("/c.mp4")),
+                            make(Source::silent, dir + QStringLiteral("/d.mp4"))};
+    Workspace w(dialogs_);
+    w.add_proc(paths);
+    dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
+    dialogs_.summary_choices.enqueue(QStringLiteral("重试失败的文件"));
+    w.start(Tab::proc);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 120000);
+    const auto box = dialogs_.boxes().first();
+    QCOMPARE(box.text, QStringLiteral("成功 2，失败 2\n• b.mp4\n• d.mp4"));
+    // Each failed file with the first line of its error; ffmpeg's last lines where it ran.
+    QVERIFY2(box.details.startsWith(QStringLiteral("b.mp4\n原因：")), qPrintable(box.details));
+    QVERIFY2(box.details.contains(QStringLiteral("\n\nd.mp4\n原因：")), qPrintable(box.details));
+    QVERIFY2(box.details.contains(QStringLiteral("ffmpeg 输出：\n  ")), qPrintable(box.details));
+    // The failed tiles say why, on a line of their own.
+    VideoCard* failed = w.card(Tab::proc, paths.at(1));
+    QCOMPARE(failed->plbl->text(), QStringLiteral("✗ 失败"));
+    QVERIFY(!failed->rlbl->isHidden());
+    QVERIFY(!failed->rlbl->text().isEmpty());
+    QCOMPARE(failed->width(), VideoCard::TILE_W);
+
+    // After the clear, exactly the failed files are back, on fresh tiles.
+    QTRY_VERIFY_WITH_TIMEOUT(w.state(Tab::proc).files == (QStringList{paths.at(1), paths.at(3)}), 10000);
+    QTRY_COMPARE(w.page(Tab::proc)->card_count(), 2);
+    for (const QString& path : {paths.at(1), paths.at(3)}) {
+        VideoCard* card = w.card(Tab::proc, path);
+        QVERIFY(card);
+        QCOMPARE(card->plbl->text(), QStringLiteral("等待中"));
+        QVERIFY(card->rlbl->isHidden());
+    }
+    QVERIFY(!w.state(Tab::proc).locked);
+}
+
+void BatchRunnerTest::drop_adds_the_videos_of_folders()
+{
+    const QString dir = folder(QStringLiteral("drop"));
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/clips/more")));
+    const QString nested = make(Source::good, dir + QStringLiteral("/clips/more/b.mkv"));
+    const QString top = make(Source::good, dir + QStringLiteral("/clips/a.mp4"));
+    make(Source::text, dir + QStringLiteral("/clips/notes.txt"));
+    const QString loose = make(Source::good, dir + QStringLiteral("/c.mov"));
+
+    Workspace w(dialogs_);
+    w.add_proc({top});
+    const auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDropEvent event(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.page(Tab::proc), &event);
+    };
+    drop({QUrl::fromLocalFile(loose), QUrl::fromLocalFile(dir + QStringLiteral("/clips"))});
+    // In drop order, the folder's videos by path; the listed one once, the text file not at all.
+    QCOMPARE(w.state(Tab::proc).files, (QStringList{top, loose, nested}));
+    QTRY_COMPARE(w.page(Tab::proc)->card_count(), 3);
+    QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("3 个文件"));
+    QCOMPARE(grid_position(w.card(Tab::proc, nested)), qMakePair(0, 2));
 }
 
 void BatchRunnerTest::question_open_while_things_change_data()

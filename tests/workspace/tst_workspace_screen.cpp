@@ -140,8 +140,9 @@ void WorkspaceScreenTest::screen_has_its_bars_tabs_and_controls()
     QStringList button_texts;
     for (const RoundBtn* button : buttons)
         button_texts.append(button->_lbl->text());
+    // The stop button sits beside the start button, shown only while a batch runs.
     QCOMPARE(button_texts, (QStringList{QStringLiteral("➕ 添加视频"), QStringLiteral("清空"), QStringLiteral("选择"),
-                                        QStringLiteral("▶ 开始处理")}));
+                                        QStringLiteral("停止"), QStringLiteral("▶ 开始处理")}));
     QVERIFY(dialogs_.calls.isEmpty());
 }
 

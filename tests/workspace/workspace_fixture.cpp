@@ -70,6 +70,8 @@ void Workspace::add(Tab tab, const QStringList& paths)
 {
     dialogs.files.enqueue(paths);
     press(button(tab, "_add_btn"));
+    // Tiles are built a slice at a time: wait for the last.
+    QTest::qWaitFor([&] { return page(tab)->tiles_waiting() == 0; }, 10000);
 }
 
 void Workspace::choose(Tab tab, const QString& folder)

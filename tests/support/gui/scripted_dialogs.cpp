@@ -43,6 +43,20 @@ QString ScriptedDialogs::pick_folder(QWidget*, const QString& title)
     return folders.dequeue();
 }
 
+int ScriptedDialogs::summary(QWidget*, const SummaryBox& summary_box)
+{
+    box(summary_box.warning ? Kind::Warning : Kind::Info, summary_box.title, summary_box.text);
+    calls.last().details = summary_box.details;
+    calls.last().actions = summary_box.actions;
+    if (summary_choices.isEmpty())
+        return -1;
+    const QString choice = summary_choices.dequeue();
+    const qsizetype index = summary_box.actions.indexOf(choice);
+    if (index < 0)
+        unexpected.append({Kind::Info, summary_box.title, QStringLiteral("no button ") + choice});
+    return static_cast<int>(index);
+}
+
 QList<ScriptedDialogs::Call> ScriptedDialogs::boxes() const
 {
     QList<Call> result;
@@ -57,6 +71,7 @@ void ScriptedDialogs::reset()
     answers.clear();
     files.clear();
     folders.clear();
+    summary_choices.clear();
     expected_boxes.clear();
     while_asking = {};
     calls.clear();

@@ -15,16 +15,20 @@
 // anything in `unexpected`.
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Info, Warning, Error, Ask, OpenFiles, PickFolder };
+    enum class Kind { Info, Warning, Error, Ask, OpenFiles, PickFolder, OpenFolder };
     struct Call {
         Kind kind;
         QString title;
-        QString text;  // the message, or the filters of an open dialog
+        QString text;  // the message, the filters of an open dialog, the folder opened
+        QString details = {};      // a summary's details
+        QStringList actions = {};  // a summary's extra buttons
     };
 
     QQueue<bool> answers;
     QQueue<QStringList> files;
     QQueue<QString> folders;
+    // The button pressed in each summary box, by its text; none queued: "确定".
+    QQueue<QString> summary_choices;
     // Titles of the message boxes the test expects, in order.
     QQueue<QString> expected_boxes;
     // Runs inside the next question, while it is open (as the event loop of a
@@ -40,6 +44,9 @@ public:
     bool ask(QWidget*, const QString& title, const QString& text) override;
     QStringList open_files(QWidget*, const QString& title, const QString& filters) override;
     QString pick_folder(QWidget*, const QString& title) override;
+    // Recorded as an information or warning box (with its details and actions).
+    int summary(QWidget*, const SummaryBox& box) override;
+    void open_folder(const QString& folder) override { record(Kind::OpenFolder, {}, folder); }
 
     // The message boxes (info, warning, error) shown so far.
     QList<Call> boxes() const;

@@ -1,4 +1,4 @@
-#include "summary_box.h"
+#include "ui_kit/summary_box.h"
 
 #include <QMessageBox>
 #include <QPushButton>
