@@ -30,6 +30,7 @@ struct AppOptions {
     int poll_interval_ms = 2000;
     int welcome_delay_ms = 900;
     int clear_delay_ms = 1500;
+    int batch_jobs = 0;  // files a batch handles at once; 0: one per core, at most 4
     // Desktop shortcut step after sign-in (the real one does nothing off Windows).
     std::function<void()> create_shortcut;
 };

@@ -3,8 +3,7 @@
 #include "workspace/batch_log.h"
 
 #include <cancel_token.h>
-#include <job_error.h>
-#include <output_name.h>
+#include <job_queue.h>
 #include <video_processor.h>
 
 #include <QFile>
@@ -12,7 +11,6 @@
 #include <QMetaObject>
 
 #include <atomic>
-#include <exception>
 #include <system_error>
 
 namespace {
@@ -74,72 +72,62 @@ void BatchRunner::stop_batch()
 
 void BatchRunner::_batch_thread(Tab tab, const BatchPlan& plan, const std::shared_ptr<Stop>& stop)
 {
-    const CancelToken* cancel = &stop->cancel;
-    // Posts `call` to the interface thread, as everything this thread reports.
-    const auto post = [this](auto call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); };
-    // The user's stop: the files from `index` on were not handled.
-    const auto end_stopped = [&](qsizetype index, int ok, const QStringList& fails, const QStringList& reasons) {
-        const QStringList left = plan.files.mid(index);
-        post([this, tab, left] { emit stopped(tab, left); });
-        post([this, tab, ok, fails, reasons] { _batch_done(tab, ok, fails, reasons); });
-    };
     // Everything reaches the interface thread as a queued call on this
     // runner, which outlives the thread (its destructor joins it).
-    const auto progress = [this, tab](const QString& path, double value, const QString& text) {
-        QMetaObject::invokeMethod(
-            this, [this, tab, path, value, text] { emit this->progress(tab, path, value, text); },
-            Qt::QueuedConnection);
+    const auto post = [this](auto call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); };
+    const auto progress = [this, tab, &post](const QString& path, double value, const QString& text) {
+        post([this, tab, path, value, text] { emit this->progress(tab, path, value, text); });
     };
-    const bool restore = tab == Tab::rest;
 
-    int ok = 0;
-    QStringList fails, reasons;
-    for (qsizetype index = 0; index < plan.files.size(); ++index) {
+    JobQueue::Events events;
+    events.started = [&](int index) { progress(plan.files.at(index), 5, PREPARING); };
+    events.progress = [&](int index, int percent, const QString& text) {
+        progress(plan.files.at(index), percent, text);
+    };
+    // Each tile moves as its own job ends; a job cut short by a stop says
+    // nothing here (its file counts as not handled).
+    events.finished = [&](int index, const JobResult& result) {
         const QString& path = plan.files.at(index);
-        if (cancel->cancelled()) {
-            if (stop->by_user)
-                end_stopped(index, ok, fails, reasons);
-            return;  // the window is closing: nobody waits for a summary
-        }
-        progress(path, 5, PREPARING);
-        QString output;
-        QString reason;
-        QString details;
-        try {
-            // Created exclusively: nothing can take the name before the job writes it.
-            output = output_name::reserve(path, plan.out_dir, plan.suffix);
-            const auto report = [&](int percent, const QString& text) { progress(path, percent, text); };
-            const bool written = restore ? engine_.restore_video(path, output, report, cancel)
-                                         : engine_.process_video(path, output, report, cancel);
-            if (!written)
-                throw JobError(QStringLiteral("job failed"));
+        if (result.state == JobResult::State::Done) {
             progress(path, 100, DONE);
-            post([this, tab, path, output] { emit file_done(tab, path, output); });
+            post([this, tab, path, output = result.output] { emit file_done(tab, path, output); });
+        } else if (result.state == JobResult::State::Failed) {
+            qCDebug(lcBatch) << "file failed:" << QFileInfo(path).fileName() << result.error.left(200);
+            progress(path, 0, FAILED);
+            post([this, tab, path, reason = result.error, details = result.details] {
+                emit file_failed(tab, path, reason, details);
+            });
+        }
+    };
+
+    const JobQueue queue(engine_, {tab == Tab::rest ? JobQueue::Kind::Restore : JobQueue::Kind::Process,
+                                   plan.files, plan.out_dir, plan.suffix, std::max(1, plan.jobs)});
+    const QList<JobResult> results = queue.run(events, &stop->cancel);
+    if (stop->cancel.cancelled() && !stop->by_user)
+        return;  // the window is closing: nobody waits for a summary
+
+    // Counts and failed names follow the list, whatever order the jobs ended in.
+    int ok = 0;
+    QStringList fails, reasons, left;
+    for (qsizetype index = 0; index < results.size(); ++index) {
+        const JobResult& result = results.at(index);
+        const QString& path = plan.files.at(index);
+        switch (result.state) {
+        case JobResult::State::Done:
             ++ok;
-            continue;
-        } catch (const JobError& error) {
-            reason = error.text();
-            details = error.details();
-        } catch (const std::exception& error) {
-            reason = QString::fromLocal8Bit(error.what());
-        } catch (...) {
-            reason = QStringLiteral("unknown error");
+            break;
+        case JobResult::State::Failed:
+            fails.append(QFileInfo(path).fileName());
+            reasons.append(result.error);
+            break;
+        case JobResult::State::Cancelled:
+        case JobResult::State::NotStarted:
+            left.append(path);
+            break;
         }
-        // Whatever the job left under the reserved name goes, so the next
-        // file of the same name takes the free name.
-        if (!output.isEmpty())
-            QFile::remove(output);
-        if (cancel->cancelled()) {
-            if (stop->by_user)
-                end_stopped(index, ok, fails, reasons);
-            return;
-        }
-        qCDebug(lcBatch) << "file failed:" << QFileInfo(path).fileName() << reason.left(200);
-        fails.append(QFileInfo(path).fileName());
-        reasons.append(reason);
-        progress(path, 0, FAILED);
-        post([this, tab, path, reason, details] { emit file_failed(tab, path, reason, details); });
     }
+    if (stop->by_user)
+        post([this, tab, left] { emit stopped(tab, left); });
     post([this, tab, ok, fails, reasons] { _batch_done(tab, ok, fails, reasons); });
 }
 

@@ -17,10 +17,11 @@ struct BatchPlan {
     QStringList files;
     QString out_dir;  // empty: each file's own folder
     QString suffix;   // before ".mp4" in each output's name
+    int jobs = 1;     // files handled at once
 };
 
-// Works through one tab's files on a thread of its own, one file after
-// another: process_video on the process tab, restore_video on the restore
+// Works through one tab's files on a thread of its own, `jobs` files at
+// once: process_video on the process tab, restore_video on the restore
 // tab, each output under a reserved name that never overwrites a file. Its
 // signals are emitted on the interface thread, in the order the batch
 // reached them; `finished` comes after every `progress` of its batch.

@@ -105,14 +105,15 @@ void TabPage::build_controls()
     add_padded(*row, group, 16, 16);
 
     row->addStretch(1);
-    start_ = new RoundBtn(controls, look.start_text, [this] { emit start_requested(); }, 120, 38, look.main_c1,
-                          look.main_c2, look.main_fg);
-    named(start_, "_btn");
+    // Made in the order they stand, left to right.
     stop_ = new RoundBtn(controls, QStringLiteral("停止"), [this] { emit stop_requested(); }, 64, 38, C::BG3, C::BG4,
                          C::RED);
     named(stop_, "_stop_btn");
     add_padded(*row, stop_, 4, 4);
     stop_->hide();  // only while a batch runs
+    start_ = new RoundBtn(controls, look.start_text, [this] { emit start_requested(); }, 120, 38, look.main_c1,
+                          look.main_c2, look.main_fg);
+    named(start_, "_btn");
     add_padded(*row, start_, 4, 4);
     count_ = make_label(controls, QStringLiteral("0 个文件"), ui_font(9), C::TEXT2);
     named(count_, "_cnt");

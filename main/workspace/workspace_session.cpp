@@ -7,6 +7,7 @@
 #include "workspace/tab_page.h"
 #include "workspace/workspace_screen.h"
 
+#include <job_queue.h>
 #include <video_processor.h>
 
 #include <QApplication>
@@ -32,9 +33,9 @@ QString first_line(const QString& text) { return text.section(QLatin1Char('\n'),
 }  // namespace
 
 WorkspaceSession::WorkspaceSession(Dialogs& dialogs, QWidget* dialog_parent, const VideoProcessor& engine,
-                                   int clear_delay_ms, QObject* parent)
+                                   int clear_delay_ms, int jobs, QObject* parent)
     : QObject(parent), dialogs_(dialogs), dialog_parent_(dialog_parent), engine_(engine),
-      clear_delay_ms_(clear_delay_ms), runner_(engine)
+      clear_delay_ms_(clear_delay_ms), jobs_(jobs > 0 ? jobs : JobQueue::default_jobs()), runner_(engine)
 {
     connect(&runner_, &BatchRunner::progress, this, &WorkspaceSession::_on_progress);
     connect(&runner_, &BatchRunner::finished, this, &WorkspaceSession::_on_finished);
@@ -191,7 +192,7 @@ void WorkspaceSession::start_batch(Tab tab)
     if (processing() || t.locked || t.files.isEmpty())
         return;
 
-    if (!runner_.start(tab, {t.files, t.out.value_or(QString()), tab_look(tab).output_suffix}))
+    if (!runner_.start(tab, {t.files, t.out.value_or(QString()), tab_look(tab).output_suffix, jobs_}))
         return;
     t.locked = true;
     batch_ = BatchNotes{};
@@ -222,10 +223,11 @@ void WorkspaceSession::_show_count(Tab tab)
 void WorkspaceSession::_on_failed(Tab tab, const QString& path, const QString& reason, const QString& details)
 {
     const QString line = first_line(reason);
-    batch_.failures.append({QFileInfo(path).fileName(), line, details});
-    batch_.failed_paths.append(path);
-    if (const auto at = batch_.index.constFind(path); at != batch_.index.constEnd())
+    if (const auto at = batch_.index.constFind(path); at != batch_.index.constEnd()) {
+        batch_.failures.insert(*at, {QFileInfo(path).fileName(), line, details});
+        batch_.failed_paths.insert(*at, path);
         batch_.count.set_finished(*at);
+    }
     TabState& t = state(tab);
     if (!t.files.contains(path))
         return;
@@ -276,7 +278,7 @@ void WorkspaceSession::_on_finished(Tab tab, int ok, const QStringList& fails, c
                                 .arg(fails.size())
                                 .arg(notes.left->size())
                           : batch_summary(tab, ok, fails);
-    box.details = failure_details(notes.failures);
+    box.details = failure_details(notes.failures.values());
     const TabState& t = this->tab(tab);
     const QString folder = t.out ? *t.out
                                  : notes.first_output.isEmpty() ? QString() : QFileInfo(notes.first_output).absolutePath();
@@ -292,12 +294,15 @@ void WorkspaceSession::_on_finished(Tab tab, int ok, const QStringList& fails, c
     // The list goes a moment after the box is closed, failed files too;
     // files a stop left unhandled stay. A retry brings the failed ones back.
     const QStringList keep = notes.left.value_or(QStringList());
-    const QStringList retry = chosen == RETRY_FAILED ? notes.failed_paths : QStringList();
+    const QStringList retry = chosen == RETRY_FAILED ? QStringList(notes.failed_paths.values()) : QStringList();
     QTimer::singleShot(clear_delay_ms_, this, [this, tab, keep, retry] {
         TabState& state_now = state(tab);
         state_now.locked = false;
         state_now.files = keep;
         state_now.status.clear();
-        _add_paths(tab, retry);
+        _files_changed(tab);
+        // Fresh tiles for the files tried again.
+        if (!retry.isEmpty())
+            _add_paths(tab, retry);
     });
 }

@@ -7,6 +7,7 @@
 #include "workspace/tab.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QObject>
 #include <QUrl>
 
@@ -26,7 +27,7 @@ class WorkspaceSession : public QObject {
 public:
     // `dialog_parent`: the window the dialogs belong to.
     WorkspaceSession(Dialogs& dialogs, QWidget* dialog_parent, const VideoProcessor& engine, int clear_delay_ms,
-                     QObject* parent = nullptr);
+                     int jobs = 0, QObject* parent = nullptr);
 
     const TabState& tab(Tab tab) const { return tabs_[index(tab)]; }
     bool processing() const { return runner_.processing(); }
@@ -76,8 +77,10 @@ private:
         QHash<QString, int> index;  // path -> place in `files`
         BatchCount count{0};
         QElapsedTimer clock;
-        QList<FailedFile> failures;
-        QStringList failed_paths;
+        // By place in `files`: jobs side by side fail in any order, the
+        // details and a retry follow the list.
+        QMap<int, FailedFile> failures;
+        QMap<int, QString> failed_paths;
         QString first_output;
         std::optional<QStringList> left;  // set when stopped: the files not handled
     };
@@ -88,6 +91,7 @@ private:
     QWidget* dialog_parent_;
     const VideoProcessor& engine_;
     int clear_delay_ms_;
+    int jobs_;  // files a batch handles at once
     std::array<TabState, 2> tabs_;
     BatchRunner runner_;
 };

@@ -17,8 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMimeData>
-#include <QDropEvent>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -71,6 +69,7 @@ private slots:
     void new_screen_shows_the_running_batch();
     void closing_the_window_stops_the_batch();
     void stop_keeps_the_files_not_handled();
+    void stop_ends_every_running_job();
     void retry_brings_back_the_failed_files();
     void drop_adds_the_videos_of_folders();
     void question_open_while_things_change_data();
@@ -142,24 +141,34 @@ void BatchRunnerTest::summary_after_a_batch_data()
 {
     QTest::addColumn<bool>("restore");
     QTest::addColumn<QList<Source>>("sources");
+    QTest::addColumn<int>("jobs");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("summary");
     const QList<Source> mixed{Source::good, Source::text, Source::silent, Source::good, Source::text, Source::silent};
-    QTest::newRow("process, four of six fail") << false << mixed << int(Kind::Warning)
+    const QList<Source> two_good{Source::good, Source::good};
+    QTest::newRow("process, four of six fail") << false << mixed << 1 << int(Kind::Warning)
                                               << QStringLiteral("成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4");
-    QTest::newRow("restore, four of six fail") << true << mixed << int(Kind::Warning) << QStringLiteral("成功 2，失败 4");
-    QTest::newRow("process, one fails") << false << QList<Source>{Source::text, Source::good} << int(Kind::Warning)
+    QTest::newRow("restore, four of six fail") << true << mixed << 1 << int(Kind::Warning)
+                                              << QStringLiteral("成功 2，失败 4");
+    QTest::newRow("process, one fails") << false << QList<Source>{Source::text, Source::good} << 1 << int(Kind::Warning)
                                         << QStringLiteral("成功 1，失败 1\n• a.mp4");
-    QTest::newRow("process, all done") << false << QList<Source>{Source::good, Source::good} << int(Kind::Info)
+    QTest::newRow("process, all done") << false << two_good << 1 << int(Kind::Info)
                                        << QStringLiteral("全部处理成功！共 2 个视频");
-    QTest::newRow("restore, all done") << true << QList<Source>{Source::good, Source::good} << int(Kind::Info)
+    QTest::newRow("restore, all done") << true << two_good << 1 << int(Kind::Info)
                                        << QStringLiteral("全部还原成功！共 2 个");
+    // Side by side, quick failures end before slow jobs started earlier: the
+    // summary still follows the list.
+    QTest::newRow("process, three at once") << false << mixed << 3 << int(Kind::Warning)
+                                           << QStringLiteral("成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4");
+    QTest::newRow("restore, two at once") << true << two_good << 2 << int(Kind::Info)
+                                         << QStringLiteral("全部还原成功！共 2 个");
 }
 
 void BatchRunnerTest::summary_after_a_batch()
 {
     QFETCH(bool, restore);
     QFETCH(QList<Source>, sources);
+    QFETCH(int, jobs);
     QFETCH(int, kind);
     QFETCH(QString, summary);
 
@@ -169,7 +178,7 @@ void BatchRunnerTest::summary_after_a_batch()
         paths.append(make(sources.at(i), QStringLiteral("%1/%2.mp4").arg(dir).arg(QChar(char16_t(u'a' + i)))));
     const QString other = make(Source::good, dir + QStringLiteral("/other.mp4"));
 
-    Workspace w(dialogs_);
+    Workspace w(dialogs_, {}, nullptr, jobs);
     const Tab tab = restore ? Tab::rest : Tab::proc;
     const Tab other_tab = restore ? Tab::proc : Tab::rest;
     w.add(tab, paths);
@@ -450,6 +459,7 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
         press(w.button(Tab::proc, "_sel_btn"));
         press(w.card(Tab::proc, proc.first())->xbtn);
         press(w.start_btn(Tab::proc));
+        w.drop(Tab::proc, {QUrl::fromLocalFile(dir)});
     };
     lock_holds();
     QCOMPARE(dialogs_.calls.size(), calls);
@@ -589,6 +599,37 @@ void BatchRunnerTest::stop_keeps_the_files_not_handled()
     QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("3 个文件"));
 }
 
+void BatchRunnerTest::stop_ends_every_running_job()
+{
+    // Two jobs at once, both waiting on their input; the third is not taken.
+    const QString dir = folder(QStringLiteral("stop-two"));
+    const QString out = folder(QStringLiteral("stop-two-out"));
+    const QStringList paths{make(Source::pipe, dir + QStringLiteral("/a.mp4")),
+                            make(Source::pipe, dir + QStringLiteral("/b.mp4")),
+                            make(Source::good, dir + QStringLiteral("/c.mp4"))};
+    Workspace w(dialogs_, {}, nullptr, 2);
+    w.add_proc(paths);
+    w.choose(Tab::proc, out);
+    w.start(Tab::proc);
+    for (const QString& path : paths.first(2))
+        QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, path)->plbl->text() == ANALYSING, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(ffmpeg_children().size() == 2, 10000);
+    QCOMPARE(w.card(Tab::proc, paths.at(2))->plbl->text(), QStringLiteral("等待中"));
+    QVERIFY2(w.cnt(Tab::proc)->text().startsWith(QStringLiteral("0/3")), qPrintable(w.cnt(Tab::proc)->text()));
+
+    dialogs_.answers.enqueue(true);
+    dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
+    press(w.page(Tab::proc)->findChild<RoundBtn*>(QStringLiteral("proc_stop_btn")));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 30000);
+    QCOMPARE(dialogs_.boxes().first().text, QStringLiteral("已停止：完成 0，失败 0，未处理 3"));
+    QCOMPARE(ffmpeg_children(), QList<int>());
+    QCOMPARE(test_media::entries(tmp_).filter(QStringLiteral("orvane-job")), QStringList());
+    QCOMPARE(test_media::entries(out), QStringList());
+    QCOMPARE(w.state(Tab::proc).files, paths);
+    for (const QString& path : paths)
+        QTRY_COMPARE(w.card(Tab::proc, path)->plbl->text(), QStringLiteral("等待中"));
+}
+
 void BatchRunnerTest::retry_brings_back_the_failed_files()
 {
     const QString dir = folder(QStringLiteral("retry"));
@@ -638,16 +679,10 @@ void BatchRunnerTest::drop_adds_the_videos_of_folders()
 
     Workspace w(dialogs_);
     w.add_proc({top});
-    const auto drop = [&](const QList<QUrl>& urls) {
-        QMimeData data;
-        data.setUrls(urls);
-        QDropEvent event(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.page(Tab::proc), &event);
-    };
-    drop({QUrl::fromLocalFile(loose), QUrl::fromLocalFile(dir + QStringLiteral("/clips"))});
+    w.drop(Tab::proc, {QUrl::fromLocalFile(loose), QUrl::fromLocalFile(dir + QStringLiteral("/clips"))});
     // In drop order, the folder's videos by path; the listed one once, the text file not at all.
     QCOMPARE(w.state(Tab::proc).files, (QStringList{top, loose, nested}));
-    QTRY_COMPARE(w.page(Tab::proc)->card_count(), 3);
+    QCOMPARE(w.page(Tab::proc)->card_count(), 3);
     QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("3 个文件"));
     QCOMPARE(grid_position(w.card(Tab::proc, nested)), qMakePair(0, 2));
 }

@@ -391,6 +391,7 @@ void WorkspaceScreenTest::new_screen_shows_the_surviving_lists()
     w.app->_show_main();  // as after signing out and in again
     for (const auto& tile : old_tiles)
         QTRY_VERIFY(tile.isNull());
+    QTRY_COMPARE(w.page(Tab::proc)->tiles_waiting(), 0);
     QCOMPARE(w.state(Tab::proc).files, paths);
     QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("5 个文件"));
     QCOMPARE(w.cnt(Tab::rest)->text(), QStringLiteral("1 个文件"));

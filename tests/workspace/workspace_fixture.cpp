@@ -10,7 +10,9 @@
 #include "workspace/tile_grid_layout.h"
 #include "workspace/workspace_session.h"
 
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QTabWidget>
 #include <QTest>
 
@@ -22,10 +24,12 @@ QString name_of(Tab tab, const char* ending) { return tab_look(tab).name + QLati
 
 }  // namespace
 
-Workspace::Workspace(ScriptedDialogs& scripted, const QJsonObject& user, std::unique_ptr<VideoProcessor> processor)
+Workspace::Workspace(ScriptedDialogs& scripted, const QJsonObject& user, std::unique_ptr<VideoProcessor> processor,
+                     int jobs)
     : dialogs(scripted)
 {
     AppOptions options;
+    options.batch_jobs = jobs;
     options.dialogs = &dialogs;
     options.show_first_screen = false;
     options.processor = processor ? std::move(processor) : std::make_unique<VideoProcessor>();
@@ -71,7 +75,18 @@ void Workspace::add(Tab tab, const QStringList& paths)
     dialogs.files.enqueue(paths);
     press(button(tab, "_add_btn"));
     // Tiles are built a slice at a time: wait for the last.
-    QTest::qWaitFor([&] { return page(tab)->tiles_waiting() == 0; }, 10000);
+    QVERIFY2(QTest::qWaitFor([&] { return page(tab)->tiles_waiting() == 0; }, 10000), "tiles still being built");
+}
+
+void Workspace::drop(Tab tab, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent event(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Straight to the page: the application passes a drop on only within a
+    // drag the window system started.
+    static_cast<QObject*>(page(tab))->event(&event);
+    QVERIFY2(QTest::qWaitFor([&] { return page(tab)->tiles_waiting() == 0; }, 10000), "tiles still being built");
 }
 
 void Workspace::choose(Tab tab, const QString& folder)
@@ -96,5 +111,8 @@ QPair<int, int> grid_position(const VideoCard* card)
 
 QList<int> ffmpeg_children()
 {
-    return test_media::child_pids({.program = QStringLiteral("ffmpeg"), .live_only = true});
+    // Thumbnail runs are not jobs: on a source that never answers (a pipe)
+    // they wait until the window closes.
+    return test_media::child_pids(
+        {.program = QStringLiteral("ffmpeg"), .live_only = true, .not_containing = QStringLiteral("orvane_thumb_")});
 }

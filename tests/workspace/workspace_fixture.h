@@ -24,9 +24,10 @@ struct Workspace {
     ScriptedDialogs& dialogs;
     std::unique_ptr<App> app;
 
-    // `processor`: null for one that finds the real ffmpeg.
+    // `processor`: null for one that finds the real ffmpeg. `jobs`: files a
+    // batch handles at once (one keeps the order of events fixed).
     explicit Workspace(ScriptedDialogs& dialogs, const QJsonObject& user = {},
-                       std::unique_ptr<VideoProcessor> processor = nullptr);
+                       std::unique_ptr<VideoProcessor> processor = nullptr, int jobs = 1);
     ~Workspace();
 
     QWidget* root() const { return app->root; }
@@ -49,6 +50,8 @@ struct Workspace {
     void add(Tab tab, const QStringList& paths);
     void add_proc(const QStringList& paths) { add(Tab::proc, paths); }
     void add_rest(const QStringList& paths) { add(Tab::rest, paths); }
+    // Drops `urls` on the tab's page, then waits for their tiles.
+    void drop(Tab tab, const QList<QUrl>& urls);
     // Presses "选择"; the picker returns `folder`.
     void choose(Tab tab, const QString& folder);
     // Presses the start button and answers the question with `yes`.
@@ -61,5 +64,6 @@ void press(QWidget* widget);
 // The tile's position in its grid, as (row, column); (-1, -1) when not laid out.
 QPair<int, int> grid_position(const VideoCard* card);
 
-// Live (not yet reaped) child processes of this test named ffmpeg.
+// Live (not yet reaped) ffmpeg children of this test that run jobs
+// (thumbnail runs left out).
 QList<int> ffmpeg_children();

@@ -33,6 +33,12 @@ QList<int> child_pids(const ChildQuery& query)
             continue;
         if (query.live_only && rest.at(0) == "Z")
             continue;
+        if (!query.not_containing.isEmpty()) {
+            QFile command_line(QStringLiteral("/proc/%1/cmdline").arg(entry));
+            if (command_line.open(QIODevice::ReadOnly) &&
+                command_line.readAll().contains(query.not_containing.toUtf8()))
+                continue;
+        }
         pids.append(pid);
     }
     return pids;
