@@ -11,6 +11,7 @@
 #include "pending_output.h"
 #include "temp_folders.h"
 #include "tool_run.h"
+#include "wav_header.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -69,16 +71,16 @@ std::optional<QString> VideoProcessor::_find_ffmpeg()
     return found.command;
 }
 
-void VideoProcessor::_run_ffmpeg(const QString& failure_prefix, const QStringList& arguments, const QString& input,
-                                 const QString& job_folder, const CancelToken* cancel,
-                                 const ToolOutput& on_output) const
+QByteArray VideoProcessor::_run_ffmpeg(const QString& failure_prefix, const QStringList& arguments,
+                                       const QString& input, const QString& job_folder, const CancelToken* cancel,
+                                       const ToolOutput& on_output) const
 {
     if (!ffmpeg_path)
         throw JobError(MISSING_FFMPEG);
     const ToolRun run =
         run_tool(program_, QStringList{QStringLiteral("-hide_banner")} + arguments, cancel, on_output);
     if (run.succeeded())
-        return;
+        return run.standard_error;
     // Ctrl+C reaches ffmpeg too: whichever of us saw it first, it is a cancellation.
     throw_if_cancelled(cancel);
     const int stopped_by = run.normal_exit ? ffmpeg_log::received_signal(run.standard_error, run.exit_code)
@@ -99,12 +101,35 @@ void VideoProcessor::_run_ffmpeg(const QString& failure_prefix, const QStringLis
 void VideoProcessor::_extract_audio(const QString& video_path, const QString& audio_path,
                                     const CancelToken* cancel) const
 {
-    _run_ffmpeg(EXTRACT_FAILED,
-                {QStringLiteral("-i"), absolute(video_path), QStringLiteral("-vn"), QStringLiteral("-acodec"),
-                 QStringLiteral("pcm_s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                 QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-rf64"), QStringLiteral("auto"),
-                 QStringLiteral("-y"), absolute(audio_path)},
-                absolute(video_path), QFileInfo(audio_path).absolutePath(), cancel);
+    const QByteArray log =
+        _run_ffmpeg(EXTRACT_FAILED,
+                    {QStringLiteral("-i"), absolute(video_path), QStringLiteral("-vn"), QStringLiteral("-acodec"),
+                     QStringLiteral("pcm_s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                     QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-rf64"), QStringLiteral("auto"),
+                     QStringLiteral("-y"), absolute(audio_path)},
+                    absolute(video_path), QFileInfo(audio_path).absolutePath(), cancel);
+    // ffmpeg 5.1 exits 0 after a failed trailer write (a full disk), and a
+    // plain WAV header past 4 GiB wraps round: its own count of the sound it
+    // wrote is what the file must hold.
+    const std::optional<std::int64_t> promised = audio_bytes_from_ffmpeg_log(log);
+    if (!promised)
+        return;
+    const QString shown = QDir::toNativeSeparators(audio_path);
+    QFile file(audio_path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw JobError(EXTRACT_FAILED + QStringLiteral("无法读取提取的音轨 %1：%2").arg(shown, file.errorString()));
+    const wav_header::Layout layout = wav_header::read(file, file.size(), shown);
+    const std::int64_t frame_bytes = std::int64_t{layout.channels} * layout.sample_bytes;
+    const std::int64_t promised_frames = *promised / frame_bytes;
+    // ffmpeg states the size in whole KiB: up to half of one either way.
+    const std::int64_t slack = 512 / frame_bytes + 1;
+    if (std::llabs(promised_frames - layout.frames) > slack) {
+        const auto seconds = [&](std::int64_t frames) {
+            return QString::number(static_cast<double>(frames) / layout.rate, 'f', 2);
+        };
+        throw JobError(EXTRACT_FAILED + QStringLiteral("提取的音轨不完整：ffmpeg 写出 %1 秒，文件中只有 %2 秒")
+                                            .arg(seconds(promised_frames), seconds(layout.frames)));
+    }
 }
 
 void VideoProcessor::_merge_audio_video(const QString& video_path, const QString& audio_path,

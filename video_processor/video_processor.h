@@ -50,6 +50,8 @@ public:
 
     // Internal steps, public for tests and the command-line tool.
     std::optional<QString> _find_ffmpeg();
+    // Also fails when the WAV written holds less sound than ffmpeg reports
+    // having written (a header that overflowed, a disk that filled up).
     void _extract_audio(const QString& video_path, const QString& audio_path,
                         const CancelToken* cancel = nullptr) const;
     void _merge_audio_video(const QString& video_path, const QString& audio_path,
@@ -73,8 +75,10 @@ private:
     // files in `job_folder`; a failed one raises `failure_prefix` + why it
     // failed, with ffmpeg's whole output as the error's details.
     // With `on_output`, ffmpeg's standard output goes there as it comes.
-    void _run_ffmpeg(const QString& failure_prefix, const QStringList& arguments, const QString& input,
-                     const QString& job_folder, const CancelToken* cancel, const ToolOutput& on_output = {}) const;
+    // Returns what ffmpeg wrote on its standard error.
+    QByteArray _run_ffmpeg(const QString& failure_prefix, const QStringList& arguments, const QString& input,
+                           const QString& job_folder, const CancelToken* cancel,
+                           const ToolOutput& on_output = {}) const;
     // The merge run; with `on_progress`, ffmpeg's progress output goes there.
     void _merge(const QString& video_path, const QString& audio_path, const QString& output_path,
                 const CancelToken* cancel, const ToolOutput& on_progress) const;

@@ -467,6 +467,54 @@ private slots:
         QVERIFY(!QFile::exists(out));
     }
 
+    // ffmpeg can report a whole extraction and exit 0 while the WAV holds
+    // less: its header wrapped round past 4 GiB, or the disk filled before
+    // the trailer. Here an ffmpeg in the program's folder cuts the file it
+    // wrote to a consistent third and still reports the whole.
+    void extraction_cut_short_fails_the_job()
+    {
+        const QString program_dir = scratch_.filePath(QStringLiteral("cutting-ffmpeg"));
+        const QByteArray real = QFile::encodeName(test_media::ffmpeg());
+        QVERIFY(test_media::write_script(QDir(program_dir).filePath(QStringLiteral("ffmpeg.exe")),
+                                         "case \"$*\" in\n"
+                                         "*pcm_s16le*)\n"
+                                         "  for out; do :; done\n"
+                                         "  \"" + real + "\" \"$@\" 2>\"$out.log\" || { cat \"$out.log\" >&2; exit 1; }\n"
+                                         "  \"" + real + "\" -v error -i \"$out\" -t 0.5 -c copy -y \"$out.cut.wav\" || exit 1\n"
+                                         "  mv \"$out.cut.wav\" \"$out\"; cat \"$out.log\" >&2; rm -f \"$out.log\" ;;\n"
+                                         "*) exec \"" + real + "\" \"$@\" ;;\n"
+                                         "esac\n"));
+        const VideoProcessor vp(program_dir);
+        const QString out = out_path();
+        const Outcome o = run_job(vp, true, clip_, out);
+        QVERIFY(o.error);
+        QVERIFY2(o.error->text().startsWith(QStringLiteral("分析视频失败: 提取的音轨不完整")), qPrintable(o.error->text()));
+        QVERIFY2(o.error->text().contains(QStringLiteral("文件中只有 0.5")), qPrintable(o.error->text()));
+        QCOMPARE(o.reports, reports_of(true).mid(0, 1));
+        QVERIFY(!QFile::exists(out));
+    }
+
+    void ffmpeg_sound_count_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<std::optional<std::int64_t>>("bytes");
+        QTest::newRow("closing line") << QByteArray("size=     517kB time=00:00:03.00\nvideo:0kB audio:517kB subtitle:0kB")
+                                      << std::optional<std::int64_t>(517 * 1024);
+        QTest::newRow("past 4 GiB") << QByteArray("video:0kB audio:4310712kB subtitle:0kB other streams:0kB")
+                                    << std::optional<std::int64_t>(std::int64_t{4310712} * 1024);
+        QTest::newRow("the last of two") << QByteArray("video:1kB audio:2kB\nvideo:0kB audio:9kB")
+                                         << std::optional<std::int64_t>(9 * 1024);
+        QTest::newRow("none") << QByteArray("Stream #0:0: Audio: aac\n") << std::optional<std::int64_t>();
+        QTest::newRow("absurd") << QByteArray("audio:99999999999999999999kB") << std::optional<std::int64_t>();
+    }
+
+    void ffmpeg_sound_count()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(std::optional<std::int64_t>, bytes);
+        QCOMPARE(audio_bytes_from_ffmpeg_log(log), bytes);
+    }
+
     // The extraction reserves room for an RF64 header (ffmpeg's JUNK chunk),
     // so a track past 4 GiB keeps its length; a short one stays a plain RIFF.
     void extraction_can_grow_past_4_gib()
