@@ -92,22 +92,25 @@ void copy_wav(const QString& in, const QString& out)
 void make_clip(const QString& path, int length)
 {
     const QString seconds = QString::number(length);
-    run({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-         QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25:duration=") + seconds,
-         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + seconds, QStringLiteral("-ac"),
-         QStringLiteral("2"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-         QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-         QStringLiteral("aac"), QStringLiteral("-y"), path});
+    run({QStringLiteral("-v"),       QStringLiteral("error"),
+         QStringLiteral("-f"),       QStringLiteral("lavfi"),
+         QStringLiteral("-i"),       QStringLiteral("testsrc=size=320x240:rate=25:duration=") + seconds,
+         QStringLiteral("-f"),       QStringLiteral("lavfi"),
+         QStringLiteral("-i"),       QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + seconds,
+         QStringLiteral("-ac"),      QStringLiteral("2"),
+         QStringLiteral("-c:v"),     QStringLiteral("libx264"),
+         QStringLiteral("-preset"),  QStringLiteral("ultrafast"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+         QStringLiteral("-c:a"),     QStringLiteral("aac"),
+         QStringLiteral("-y"),       path});
 }
 
 void ffmpeg_mirror(const QString& in, const QString& out)
 {
     // left = 0.82 * (carrier - v/2) + 0.18, right = 0.82 * (carrier + v/2), v the mean of the channels
-    const QString graph = QStringLiteral(
-        "[0:a:0]aresample=44100,aformat=channel_layouts=stereo,"
-        "aeval=exprs='0.82*(0.5*sin(2*PI*t/3)-0.25*(val(0)+val(1)))+0.18|"
-        "0.82*(0.5*sin(2*PI*t/3)+0.25*(val(0)+val(1)))':c=same[a]");
+    const QString graph = QStringLiteral("[0:a:0]aresample=44100,aformat=channel_layouts=stereo,"
+                                         "aeval=exprs='0.82*(0.5*sin(2*PI*t/3)-0.25*(val(0)+val(1)))+0.18|"
+                                         "0.82*(0.5*sin(2*PI*t/3)+0.25*(val(0)+val(1)))':c=same[a]");
     run({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), in, QStringLiteral("-filter_complex"),
          graph, QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("[a]"),
          QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),

@@ -25,29 +25,28 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int MAX_JOBS = 64;
 
-const char USAGE[] =
-    "Usage:\n"
-    "  orvane-cli process [-o DIR] [-j N] FILE...  write the mirror-track version of each video\n"
-    "  orvane-cli restore [-o DIR] [-j N] FILE...  restore each processed video\n"
-    "  orvane-cli mirror-wav IN.wav OUT.wav  mirror transform of a WAV file\n"
-    "  orvane-cli restore-wav IN.wav OUT.wav inverse transform of a WAV file\n"
-    "  orvane-cli --help                     show this text\n"
-    "\n"
-    "Options may stand anywhere among the files; '--' ends them, so a file\n"
-    "named '-o' can be given after it.\n"
-    "  -o, --output DIR   write the videos into DIR\n"
-    "  -v, --verbose      print ffmpeg's whole output when a run fails\n"
-    "  -j, --jobs N       work on up to N videos at once (default: the number of\n"
-    "                     cores, at most 4)\n"
-    "\n"
-    "Videos are written as {name}_已处理.mp4 / {name}_已还原.mp4 (then _1, _2, ...)\n"
-    "in DIR, or beside each source. Progress goes to standard error, and each\n"
-    "finished output path to standard output. The exit status is 0 only when\n"
-    "every file succeeded. Output paths come in the order of the files given.\n"
-    "ffmpeg is taken from ffmpeg.exe or ffmpeg/ffmpeg.exe in the program's own\n"
-    "folder (on Windows also in the working folder), else from the search path.\n"
-    "Ctrl+C cancels the running files and ends with status 130 (SIGTERM: 143);\n"
-    "a second Ctrl+C ends at once.\n";
+const char USAGE[] = "Usage:\n"
+                     "  orvane-cli process [-o DIR] [-j N] FILE...  write the mirror-track version of each video\n"
+                     "  orvane-cli restore [-o DIR] [-j N] FILE...  restore each processed video\n"
+                     "  orvane-cli mirror-wav IN.wav OUT.wav  mirror transform of a WAV file\n"
+                     "  orvane-cli restore-wav IN.wav OUT.wav inverse transform of a WAV file\n"
+                     "  orvane-cli --help                     show this text\n"
+                     "\n"
+                     "Options may stand anywhere among the files; '--' ends them, so a file\n"
+                     "named '-o' can be given after it.\n"
+                     "  -o, --output DIR   write the videos into DIR\n"
+                     "  -v, --verbose      print ffmpeg's whole output when a run fails\n"
+                     "  -j, --jobs N       work on up to N videos at once (default: the number of\n"
+                     "                     cores, at most 4)\n"
+                     "\n"
+                     "Videos are written as {name}_已处理.mp4 / {name}_已还原.mp4 (then _1, _2, ...)\n"
+                     "in DIR, or beside each source. Progress goes to standard error, and each\n"
+                     "finished output path to standard output. The exit status is 0 only when\n"
+                     "every file succeeded. Output paths come in the order of the files given.\n"
+                     "ffmpeg is taken from ffmpeg.exe or ffmpeg/ffmpeg.exe in the program's own\n"
+                     "folder (on Windows also in the working folder), else from the search path.\n"
+                     "Ctrl+C cancels the running files and ends with status 130 (SIGTERM: 143);\n"
+                     "a second Ctrl+C ends at once.\n";
 
 struct Options {
     QString out_dir;
@@ -170,8 +169,7 @@ int run_videos(bool process, const QStringList& files, const Options& options)
     events.finished = [&](int index, const JobResult& result) {
         if (result.state != JobResult::State::Done)
             print_failure(shown(present[index]),
-                          JobError(result.error, result.state == JobResult::State::Cancelled, result.details),
-                          options);
+                          JobError(result.error, result.state == JobResult::State::Cancelled, result.details), options);
         outputs.ended(index, result.state == JobResult::State::Done ? shown(result.output) : QString());
     };
     for (const JobResult& result : JobQueue(processor, plan).run(events, interrupt::token()))

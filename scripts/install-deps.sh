@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # compiler and build tools
   build-essential g++ cmake ninja-build pkg-config git
-  # the fuzz build (libFuzzer comes with clang)
-  clang
+  # the fuzz build (libFuzzer comes with clang); the format check
+  clang clang-format
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6network6 libsndfile1-dev libqrencode-dev libswscale-dev libavutil-dev
   libgl-dev

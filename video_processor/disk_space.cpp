@@ -48,9 +48,9 @@ void require(const QList<Need>& needs)
     }
     for (const auto& [key, device] : devices) {
         if (device.free >= 0 && device.bytes > device.free)
-            throw JobError(QStringLiteral("磁盘空间不足：%1 所在的磁盘需要约 %2，只剩 %3")
-                               .arg(QDir::toNativeSeparators(device.folder), megabytes(device.bytes),
-                                    megabytes(device.free)));
+            throw JobError(
+                QStringLiteral("磁盘空间不足：%1 所在的磁盘需要约 %2，只剩 %3")
+                    .arg(QDir::toNativeSeparators(device.folder), megabytes(device.bytes), megabytes(device.free)));
     }
 }
 

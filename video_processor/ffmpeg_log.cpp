@@ -90,14 +90,15 @@ QString reason(const QByteArray& log, const Context& context)
 {
     const QStringList lines = split_lines(log);
     const auto any = [&](auto test) { return std::any_of(lines.begin(), lines.end(), test); };
-    const auto contains = [&](const QString& text) {
-        return any([&](const QString& l) { return l.contains(text); });
-    };
+    const auto contains = [&](const QString& text) { return any([&](const QString& l) { return l.contains(text); }); };
     if (contains(QStringLiteral("does not contain any stream")))
         return NO_SOUND;
-    if (any([](const QString& l) { return l.contains(QStringLiteral("'0:v")) && l.contains(QStringLiteral("matches no streams")); }))
+    if (any([](const QString& l) {
+            return l.contains(QStringLiteral("'0:v")) && l.contains(QStringLiteral("matches no streams"));
+        }))
         return NO_PICTURE;
-    if (contains(QStringLiteral("codec not currently supported in container")) || contains(QStringLiteral("Could not find tag for codec")))
+    if (contains(QStringLiteral("codec not currently supported in container")) ||
+        contains(QStringLiteral("Could not find tag for codec")))
         return CODEC_NOT_IN_MP4;
     if (contains(QStringLiteral("No space left on device")))
         return DISK_FULL;

@@ -53,9 +53,8 @@ FfmpegLookup locate_ffmpeg(const QString& program_dir, const QString& working_di
             found.command = FFMPEG_ON_PATH;
             found.program = program;
         } else {
-            found.probe_signal = probe.normal_exit
-                                     ? ffmpeg_log::received_signal(probe.standard_error, probe.exit_code)
-                                     : probe.exit_code;  // the signal that ended it
+            found.probe_signal = probe.normal_exit ? ffmpeg_log::received_signal(probe.standard_error, probe.exit_code)
+                                                   : probe.exit_code;  // the signal that ended it
         }
     } catch (const JobError&) {
         // could not start: not available

@@ -8,9 +8,9 @@
 // then "ffmpeg" on the search path if its "-version" probe exits with 0.
 // A candidate that is not an executable file is passed over.
 struct FfmpegLookup {
-    QString command;        // "ffmpeg.exe", "ffmpeg/ffmpeg.exe" or "ffmpeg"; empty: not found
-    QString program;        // the file to start, as an absolute path; empty: not found
-    int probe_signal = 0;   // the signal that stopped the probe (Ctrl+C during start-up), or 0
+    QString command;       // "ffmpeg.exe", "ffmpeg/ffmpeg.exe" or "ffmpeg"; empty: not found
+    QString program;       // the file to start, as an absolute path; empty: not found
+    int probe_signal = 0;  // the signal that stopped the probe (Ctrl+C during start-up), or 0
 };
 
 // `working_dir` may be empty: no working-folder candidates then.

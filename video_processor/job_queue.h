@@ -35,8 +35,8 @@ public:
     struct Plan {
         Kind kind = Kind::Process;
         QStringList files;
-        QString out_dir;  // empty: beside each source
-        QString suffix;   // output_name::PROCESSED_SUFFIX or RESTORED_SUFFIX
+        QString out_dir;            // empty: beside each source
+        QString suffix;             // output_name::PROCESSED_SUFFIX or RESTORED_SUFFIX
         int jobs = default_jobs();  // 1: one after another on the calling thread
     };
 

@@ -12,10 +12,10 @@ namespace mirror_math {
 
 // Forward: `count` frames of `channels` samples from `in` (frame `first_frame`
 // of the track onwards) to `count` stereo frames in `out`.
-void forward(const std::int16_t* in, int channels, std::int64_t first_frame, std::int64_t count,
-             int rate, std::int16_t* out);
-void forward(const std::int32_t* in, int channels, std::int64_t first_frame, std::int64_t count,
-             int rate, std::int32_t* out);
+void forward(const std::int16_t* in, int channels, std::int64_t first_frame, std::int64_t count, int rate,
+             std::int16_t* out);
+void forward(const std::int32_t* in, int channels, std::int64_t first_frame, std::int64_t count, int rate,
+             std::int32_t* out);
 
 // Inverse of a 1- or 2-channel track: `count` frames to `count` stereo frames
 // holding the restored value twice.

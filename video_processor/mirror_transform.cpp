@@ -1,8 +1,8 @@
 #include "mirror_transform.h"
 
+#include "file_identity.h"
 #include "job_cancel.h"
 #include "job_error.h"
-#include "file_identity.h"
 #include "mirror_math.h"
 #include "pending_output.h"
 #include "slice_pool.h"
@@ -53,15 +53,17 @@ void run_blocks(wav_io::Reader& in, wav_io::Writer& out, Direction direction, co
     while (count > 0) {
         throw_if_cancelled(cancel);
         const auto parts = static_cast<int>(std::clamp<std::int64_t>(count / MIN_SLICE_FRAMES, 1, pool.workers()));
-        pool.start([&, cur, first, count](int slice, int slices) {
-            const auto [a, b] = SlicePool::range(count, slice, slices);
-            const T* src = in_buf[cur].data() + a * channels;
-            T* dst = out_buf[cur].data() + a * 2;
-            if (direction == Direction::Forward)
-                mirror_math::forward(src, channels, first + a, b - a, rate, dst);
-            else
-                mirror_math::inverse(src, channels, b - a, dst);
-        }, parts);
+        pool.start(
+            [&, cur, first, count](int slice, int slices) {
+                const auto [a, b] = SlicePool::range(count, slice, slices);
+                const T* src = in_buf[cur].data() + a * channels;
+                T* dst = out_buf[cur].data() + a * 2;
+                if (direction == Direction::Forward)
+                    mirror_math::forward(src, channels, first + a, b - a, rate, dst);
+                else
+                    mirror_math::inverse(src, channels, b - a, dst);
+            },
+            parts);
         std::int64_t next = 0;
         try {
             if (written_back > 0)

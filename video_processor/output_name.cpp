@@ -86,8 +86,8 @@ QString reserve(const QString& source_path, const QString& out_dir, const QStrin
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return QFileInfo(path).absoluteFilePath();
         if (!taken(path))  // not lost to a race: the folder is missing or not writable
-            throw JobError(QStringLiteral("无法创建输出文件 %1: %2")
-                               .arg(QDir::toNativeSeparators(path), file.errorString()));
+            throw JobError(
+                QStringLiteral("无法创建输出文件 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
 }
 

@@ -47,8 +47,8 @@ PendingOutput::PendingOutput(const QString& final_path) : final_path_(QFileInfo(
             throw JobError(QStringLiteral("无法在文件夹 %1 中写入输出文件: %2")
                                .arg(shown(folder.absolutePath()), io_failure_text(file)));
     }
-    throw JobError(QStringLiteral("无法在文件夹 %1 中写入输出文件: 找不到空闲的临时文件名")
-                       .arg(shown(folder.absolutePath())));
+    throw JobError(
+        QStringLiteral("无法在文件夹 %1 中写入输出文件: 找不到空闲的临时文件名").arg(shown(folder.absolutePath())));
 }
 
 PendingOutput::~PendingOutput()
@@ -74,7 +74,7 @@ void PendingOutput::commit(bool allow_empty)
     if (error == std::errc::no_space_on_device)
         throw JobError(QStringLiteral("无法写入输出文件 %1: 磁盘空间不足").arg(shown(final_path_)));
     if (error)
-        throw JobError(QStringLiteral("无法写入输出文件 %1: %2")
-                           .arg(shown(final_path_), QString::fromLocal8Bit(error.message())));
+        throw JobError(
+            QStringLiteral("无法写入输出文件 %1: %2").arg(shown(final_path_), QString::fromLocal8Bit(error.message())));
     committed_ = true;
 }

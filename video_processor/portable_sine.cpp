@@ -64,7 +64,7 @@ constexpr double REDUCTION_LIMIT = 0x1p31;
 // pi/2 in pieces of at most 22 significant bits: k times a piece is exact for
 // every k below 2^31, so x - k * pi/2 loses nothing but the 2^-156 left over.
 constexpr double PI_OVER_2_PIECES[] = {
-    0x1.921fb00000000p+0,  0x1.5110b00000000p-22, 0x1.1846980000000p-44, 0x1.3198800000000p-69,
+    0x1.921fb00000000p+0,  0x1.5110b00000000p-22,  0x1.1846980000000p-44,  0x1.3198800000000p-69,
     0x1.1701b80000000p-88, 0x1.cd12000000000p-115, 0x1.2049c00000000p-132,
 };
 
@@ -77,9 +77,9 @@ constexpr DoubleDouble SIN_HEAD[] = {
     {0x1.71de3a556c734p-19, -0x1.c154f8ddc6c00p-73},
 };
 constexpr double SIN_TAIL[] = {
-    -0x1.ae64567f544e4p-26, 0x1.6124613a86d09p-33, -0x1.ae7f3e733b81fp-41, 0x1.952c77030ad4ap-49,
-    -0x1.2f49b46814157p-57, 0x1.71b8ef6dcf572p-66, -0x1.761b41316381ap-75, 0x1.3f3ccdd165fa9p-84,
-    -0x1.d1ab1c2dccea3p-94,
+    -0x1.ae64567f544e4p-26, 0x1.6124613a86d09p-33,  -0x1.ae7f3e733b81fp-41,
+    0x1.952c77030ad4ap-49,  -0x1.2f49b46814157p-57, 0x1.71b8ef6dcf572p-66,
+    -0x1.761b41316381ap-75, 0x1.3f3ccdd165fa9p-84,  -0x1.d1ab1c2dccea3p-94,
 };
 // (-1)^i / (2i)! for i = 1.., split the same way.
 constexpr DoubleDouble COS_HEAD[] = {
@@ -90,9 +90,9 @@ constexpr DoubleDouble COS_HEAD[] = {
     {-0x1.27e4fb7789f5cp-22, -0x1.cbbc05b4fa99ap-76},
 };
 constexpr double COS_TAIL[] = {
-    0x1.1eed8eff8d898p-29, -0x1.93974a8c07c9dp-37, 0x1.ae7f3e733b81fp-45, -0x1.6827863b97d97p-53,
-    0x1.e542ba4020225p-62, -0x1.0ce396db7f853p-70, 0x1.f2cf01972f578p-80, -0x1.88e85fc6a4e5ap-89,
-    0x1.0a18a2635085dp-98,
+    0x1.1eed8eff8d898p-29,  -0x1.93974a8c07c9dp-37, 0x1.ae7f3e733b81fp-45,
+    -0x1.6827863b97d97p-53, 0x1.e542ba4020225p-62,  -0x1.0ce396db7f853p-70,
+    0x1.f2cf01972f578p-80,  -0x1.88e85fc6a4e5ap-89, 0x1.0a18a2635085dp-98,
 };
 
 // The series sum_i c_i z^(i-1) by Horner's rule: the tail in doubles, then the

@@ -105,8 +105,8 @@ int remove_abandoned(const QString& root)
 {
     const QDir dir(root_or_temp(root));
     int removed = 0;
-    const QFileInfoList folders = dir.entryInfoList({JOB_FOLDER_PREFIX + QLatin1Char('*')},
-                                                    QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QFileInfoList folders =
+        dir.entryInfoList({JOB_FOLDER_PREFIX + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo& folder : folders) {
         if (folder.isSymLink())
             continue;

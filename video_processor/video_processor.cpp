@@ -1,9 +1,9 @@
 #include "video_processor.h"
 
 #include "disk_space.h"
-#include "file_identity.h"
 #include "ffmpeg_log.h"
 #include "ffmpeg_lookup.h"
+#include "file_identity.h"
 #include "job_cancel.h"
 #include "media_duration.h"
 #include "merge_progress.h"
@@ -77,14 +77,13 @@ QByteArray VideoProcessor::_run_ffmpeg(const QString& failure_prefix, const QStr
 {
     if (!ffmpeg_path)
         throw JobError(MISSING_FFMPEG);
-    const ToolRun run =
-        run_tool(program_, QStringList{QStringLiteral("-hide_banner")} + arguments, cancel, on_output);
+    const ToolRun run = run_tool(program_, QStringList{QStringLiteral("-hide_banner")} + arguments, cancel, on_output);
     if (run.succeeded())
         return run.standard_error;
     // Ctrl+C reaches ffmpeg too: whichever of us saw it first, it is a cancellation.
     throw_if_cancelled(cancel);
-    const int stopped_by = run.normal_exit ? ffmpeg_log::received_signal(run.standard_error, run.exit_code)
-                                           : run.exit_code;
+    const int stopped_by =
+        run.normal_exit ? ffmpeg_log::received_signal(run.standard_error, run.exit_code) : run.exit_code;
     if (stopped_by == SIGINT || stopped_by == SIGTERM)
         throw_cancelled();
 
@@ -104,9 +103,9 @@ void VideoProcessor::_extract_audio(const QString& video_path, const QString& au
     const QByteArray log =
         _run_ffmpeg(EXTRACT_FAILED,
                     {QStringLiteral("-i"), absolute(video_path), QStringLiteral("-vn"), QStringLiteral("-acodec"),
-                     QStringLiteral("pcm_s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                     QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-rf64"), QStringLiteral("auto"),
-                     QStringLiteral("-y"), absolute(audio_path)},
+                     QStringLiteral("pcm_s16le"), QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
+                     QStringLiteral("2"), QStringLiteral("-rf64"), QStringLiteral("auto"), QStringLiteral("-y"),
+                     absolute(audio_path)},
                     absolute(video_path), QFileInfo(audio_path).absolutePath(), cancel);
     // ffmpeg 5.1 exits 0 after a failed trailer write (a full disk), and a
     // plain WAV header past 4 GiB wraps round: its own count of the sound it
@@ -152,14 +151,12 @@ void VideoProcessor::_merge(const QString& video_path, const QString& audio_path
                 on_progress);
 }
 
-void VideoProcessor::_process_audio(const QString& input_path, const QString& output_path,
-                                    const CancelToken* cancel)
+void VideoProcessor::_process_audio(const QString& input_path, const QString& output_path, const CancelToken* cancel)
 {
     mirror_transform::transform_file(input_path, output_path, mirror_transform::Direction::Forward, cancel);
 }
 
-void VideoProcessor::_restore_audio(const QString& input_path, const QString& output_path,
-                                    const CancelToken* cancel)
+void VideoProcessor::_restore_audio(const QString& input_path, const QString& output_path, const CancelToken* cancel)
 {
     mirror_transform::transform_file(input_path, output_path, mirror_transform::Direction::Inverse, cancel);
 }
@@ -204,8 +201,8 @@ std::optional<double> VideoProcessor::_check_room(const QString& input_path, con
     const auto sound = static_cast<std::int64_t>(*seconds * AAC_BYTES_PER_SECOND);
     // Two tracks in the job's folder; the copied picture (at most the source)
     // and the new sound beside the output.
-    disk_space::require({{job_folder, 2 * track},
-                         {QFileInfo(output_path).absolutePath(), QFileInfo(input_path).size() + sound}});
+    disk_space::require(
+        {{job_folder, 2 * track}, {QFileInfo(output_path).absolutePath(), QFileInfo(input_path).size() + sound}});
     return seconds;
 }
 
@@ -243,8 +240,9 @@ bool VideoProcessor::_run_job(const JobKind& kind, const QString& input_path, co
     // The picture must come from the file the sound was taken from.
     const auto unchanged = [&] {
         if (file_identity::stamp(input_path) != source)
-            throw JobError(MERGE_FAILED + QStringLiteral("源文件 %1 在处理过程中被修改或替换")
-                                              .arg(QDir::toNativeSeparators(input_path)));
+            throw JobError(
+                MERGE_FAILED +
+                QStringLiteral("源文件 %1 在处理过程中被修改或替换").arg(QDir::toNativeSeparators(input_path)));
     };
     unchanged();
     try {

@@ -42,11 +42,9 @@ public:
     int probe_signal() const { return probe_signal_; }
 
     bool process_video(const QString& input_path, const QString& output_path,
-                       const ProgressCallback& progress_callback = {},
-                       const CancelToken* cancel = nullptr) const;
+                       const ProgressCallback& progress_callback = {}, const CancelToken* cancel = nullptr) const;
     bool restore_video(const QString& input_path, const QString& output_path,
-                       const ProgressCallback& progress_callback = {},
-                       const CancelToken* cancel = nullptr) const;
+                       const ProgressCallback& progress_callback = {}, const CancelToken* cancel = nullptr) const;
 
     // Internal steps, public for tests and the command-line tool.
     std::optional<QString> _find_ffmpeg();
@@ -54,8 +52,8 @@ public:
     // having written (a header that overflowed, a disk that filled up).
     void _extract_audio(const QString& video_path, const QString& audio_path,
                         const CancelToken* cancel = nullptr) const;
-    void _merge_audio_video(const QString& video_path, const QString& audio_path,
-                            const QString& output_path, const CancelToken* cancel = nullptr) const;
+    void _merge_audio_video(const QString& video_path, const QString& audio_path, const QString& output_path,
+                            const CancelToken* cancel = nullptr) const;
     static void _process_audio(const QString& input_path, const QString& output_path,
                                const CancelToken* cancel = nullptr);
     static void _restore_audio(const QString& input_path, const QString& output_path,
@@ -69,8 +67,8 @@ private:
     std::optional<double> _probe_duration(const QString& video_path, const CancelToken* cancel) const;
     // Fails at once when the job's folders lack the room its files will take.
     // Returns the source's length it went by (absent when unknown).
-    std::optional<double> _check_room(const QString& input_path, const QString& job_folder,
-                                      const QString& output_path, const CancelToken* cancel) const;
+    std::optional<double> _check_room(const QString& input_path, const QString& job_folder, const QString& output_path,
+                                      const CancelToken* cancel) const;
     // One ffmpeg run of `arguments` on the source `input` with the job's
     // files in `job_folder`; a failed one raises `failure_prefix` + why it
     // failed, with ffmpeg's whole output as the error's details.

@@ -150,7 +150,8 @@ Layout read(QIODevice& device, std::int64_t size, const QString& shown_path)
                 r.refuse(QStringLiteral("RF64 长度块不完整"));
             ds64_data = u64(ds64, 8);
         } else if (id == "fmt ") {
-            format = parse_format(r, r.bytes_at(body, std::min<std::int64_t>(static_cast<std::int64_t>(length), MAX_READ)));
+            format =
+                parse_format(r, r.bytes_at(body, std::min<std::int64_t>(static_cast<std::int64_t>(length), MAX_READ)));
             check_format(r, *format);
         } else if (id == "data") {
             data_offset = body;
@@ -188,9 +189,8 @@ Layout read(QIODevice& device, std::int64_t size, const QString& shown_path)
     if (stated_unknown)
         stated = present - present % frame;
     if (stated > present)
-        r.refuse(QStringLiteral("文件不完整（头部声明 %1 帧，文件只有 %2 帧）")
-                     .arg(stated / frame)
-                     .arg(present / frame));
+        r.refuse(
+            QStringLiteral("文件不完整（头部声明 %1 帧，文件只有 %2 帧）").arg(stated / frame).arg(present / frame));
     layout.frames = static_cast<std::int64_t>(stated / frame);
     return layout;
 }

@@ -93,12 +93,9 @@ int pcm_width(int format)
     if ((format & SF_FORMAT_ENDMASK) == SF_ENDIAN_BIG)  // RIFX
         return 0;
     switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_16:
-        return 2;
-    case SF_FORMAT_PCM_32:
-        return 4;
-    default:
-        return 0;
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_32: return 4;
+    default: return 0;
     }
 }
 
@@ -121,8 +118,8 @@ Reader::Reader(const QString& path) : path_(path)
     SF_INFO info{};
     sf_ = sf_open_virtual(&qfile_io, SFM_READ, &info, &io_);
     if (!sf_)
-        throw JobError(wav_header::refusal(
-            shown(path_), io_.failure.isEmpty() ? QStringLiteral("文件格式无效") : io_.failure));
+        throw JobError(
+            wav_header::refusal(shown(path_), io_.failure.isEmpty() ? QStringLiteral("文件格式无效") : io_.failure));
     sample_bytes_ = pcm_width(info.format);
     channels_ = info.channels;
     rate_ = info.samplerate;
@@ -132,9 +129,9 @@ Reader::Reader(const QString& path) : path_(path)
         frames_ != layout.frames) {
         sf_close(sf_);
         sf_ = nullptr;
-        throw JobError(wav_header::refusal(shown(path_), QStringLiteral("文件头前后矛盾（声明 %1 帧，读出 %2 帧）")
-                                                             .arg(layout.frames)
-                                                             .arg(info.frames)));
+        throw JobError(wav_header::refusal(
+            shown(path_),
+            QStringLiteral("文件头前后矛盾（声明 %1 帧，读出 %2 帧）").arg(layout.frames).arg(info.frames)));
     }
 }
 
@@ -152,9 +149,8 @@ void Reader::check_read(std::int64_t wanted, std::int64_t got)
         throw JobError(QStringLiteral("读取 WAV 文件失败 %1: 数据无法解码").arg(shown(path_)));
     frames_read_ += got;
     if (got < wanted && frames_read_ < frames_)
-        throw JobError(wav_header::refusal(shown(path_), QStringLiteral("文件不完整（头部声明 %1 帧，只读到 %2 帧）")
-                                                             .arg(frames_)
-                                                             .arg(frames_read_)));
+        throw JobError(wav_header::refusal(
+            shown(path_), QStringLiteral("文件不完整（头部声明 %1 帧，只读到 %2 帧）").arg(frames_).arg(frames_read_)));
 }
 
 std::int64_t Reader::read(std::int16_t* samples, std::int64_t frames)

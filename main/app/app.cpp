@@ -29,8 +29,7 @@ int floor_half(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2);
 
 }  // namespace
 
-App::App(AppOptions options)
-    : dialogs(*options.dialogs), options_(std::move(options))
+App::App(AppOptions options) : dialogs(*options.dialogs), options_(std::move(options))
 {
     auto* window = new MainWindow([this] { _shutdown(); });
     root = window;
@@ -45,16 +44,15 @@ App::App(AppOptions options)
         install_styles(*application);
 
     processor = options_.processor ? std::move(options_.processor) : std::make_unique<VideoProcessor>();
-    service = options_.service
-                  ? options_.service
-                  : std::make_shared<const ServiceClient>(config::API_BASE_URL, make_tls_settings(config::EXTRA_CA_FILE));
+    service = options_.service ? options_.service
+                               : std::make_shared<const ServiceClient>(config::API_BASE_URL,
+                                                                       make_tls_settings(config::EXTRA_CA_FILE));
     poster = TaskPoster::create(this);
     thumbnails = std::make_unique<ThumbnailPool>(processor->ffmpeg_program(), poster);
-    signin_ = new SignInSession(service, background_work,
-                                {options_.poll_interval_ms, options_.create_shortcut}, this);
-    connect(signin_, &SignInSession::confirmed, this, [this] { after(options_.welcome_delay_ms, [this] { _show_main(); }); });
-    workspace_ = new WorkspaceSession(dialogs, root, *processor, options_.clear_delay_ms,
-                                      options_.batch_jobs, this);
+    signin_ = new SignInSession(service, background_work, {options_.poll_interval_ms, options_.create_shortcut}, this);
+    connect(signin_, &SignInSession::confirmed, this,
+            [this] { after(options_.welcome_delay_ms, [this] { _show_main(); }); });
+    workspace_ = new WorkspaceSession(dialogs, root, *processor, options_.clear_delay_ms, options_.batch_jobs, this);
 
     _center();
     if (options_.show_first_screen)

@@ -23,10 +23,10 @@ class QWidget;
 // What App is given instead of reaching for globals; tests fill it with a
 // scripted Dialogs, a local service and a processor of their choice.
 struct AppOptions {
-    Dialogs* dialogs = nullptr;                          // required, outlives App
-    std::shared_ptr<const ServiceClient> service;        // null: built from config
-    std::unique_ptr<VideoProcessor> processor;           // null: located in the working directory
-    bool show_first_screen = true;                       // false: tests build screens themselves
+    Dialogs* dialogs = nullptr;                    // required, outlives App
+    std::shared_ptr<const ServiceClient> service;  // null: built from config
+    std::unique_ptr<VideoProcessor> processor;     // null: located in the working directory
+    bool show_first_screen = true;                 // false: tests build screens themselves
     int poll_interval_ms = 2000;
     int welcome_delay_ms = 900;
     int clear_delay_ms = 1500;
@@ -65,9 +65,9 @@ public:
     int after(int ms, std::function<void()> task);
     void after_cancel(int handle);
 
-    void _clear();          // destroys the current screen
-    QWidget* _screen();     // the current screen's container (after _clear, a new empty one)
-    void _center();         // centres the size just set on the screen
+    void _clear();       // destroys the current screen
+    QWidget* _screen();  // the current screen's container (after _clear, a new empty one)
+    void _center();      // centres the size just set on the screen
     void _set_screen_size(int w, int h, int min_w = 0, int min_h = 0);
     // Stops what the window's close must not leave behind (batch job, thumbnails).
     void _shutdown();

@@ -37,7 +37,4 @@ private:
 };
 
 // For blocking waits on a background thread: true once the app asked it to stop.
-inline bool stop_requested()
-{
-    return QThread::currentThread()->isInterruptionRequested();
-}
+inline bool stop_requested() { return QThread::currentThread()->isInterruptionRequested(); }

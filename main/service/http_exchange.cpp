@@ -77,8 +77,8 @@ HttpAnswer http_exchange(QNetworkAccessManager& manager, const QNetworkRequest& 
     answer.error = reply->error();
     answer.error_text = reply->errorString();
     // Every abort above is marked; an unmarked cancel is the transfer timer's.
-    if (answer.cut == HttpAnswer::Cut::none && answer.error == QNetworkReply::OperationCanceledError
-        && request.transferTimeout() > 0)
+    if (answer.cut == HttpAnswer::Cut::none && answer.error == QNetworkReply::OperationCanceledError &&
+        request.transferTimeout() > 0)
         answer.cut = HttpAnswer::Cut::wait_timed_out;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())

@@ -16,7 +16,7 @@ class QNetworkRequest;
 struct ExchangeLimits {
     qint64 max_body_bytes = 0;  // required: a larger body, declared or counted as it arrives, ends the exchange
     QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever);  // when the whole call gives up
-    std::stop_token stop;  // a caller that no longer wants the answer
+    std::stop_token stop;                                               // a caller that no longer wants the answer
 };
 
 // What one HTTP request/answer pair left behind.

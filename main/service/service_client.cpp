@@ -1,8 +1,8 @@
 #include "service/service_client.h"
 
+#include "runtime/outside_text.h"
 #include "service/http_exchange.h"
 #include "service/json_text.h"
-#include "runtime/outside_text.h"
 
 #include <config.h>
 
@@ -99,11 +99,9 @@ QJsonValue ServiceClient::_decode(const HttpAnswer& answer) const
         return network_failure(QStringLiteral("回复过大 (超过 %1)").arg(byte_size(limits_.max_body_bytes)));
     case HttpAnswer::Cut::deadline:
         return network_failure(QStringLiteral("请求超时 (超过 %1 s)").arg(seconds(limits_.call_ms)));
-    case HttpAnswer::Cut::stopped:
-        return network_failure(QStringLiteral("请求已取消"));
+    case HttpAnswer::Cut::stopped: return network_failure(QStringLiteral("请求已取消"));
     case HttpAnswer::Cut::none:
-    case HttpAnswer::Cut::wait_timed_out:
-        break;
+    case HttpAnswer::Cut::wait_timed_out: break;
     }
     QString error;
     if (answer.status && (*answer.status < 200 || *answer.status > 299)) {
@@ -123,8 +121,8 @@ QJsonValue ServiceClient::_decode(const HttpAnswer& answer) const
     return network_failure(error);
 }
 
-QJsonValue ServiceClient::api(const QString& endpoint, const std::optional<QJsonValue>& data,
-                              const QString& token, std::stop_token stop) const
+QJsonValue ServiceClient::api(const QString& endpoint, const std::optional<QJsonValue>& data, const QString& token,
+                              std::stop_token stop) const
 {
     // A line break in the token would end the header and start another one.
     if (has_control_characters(token))
@@ -145,7 +143,8 @@ QJsonValue ServiceClient::api(const QString& endpoint, const std::optional<QJson
             return network_failure(QStringLiteral("不支持的地址: ") + url.toDisplayString());
         const HttpAnswer answer =
             http_exchange(manager, _request(url, send_token ? token : QString()), method, body, exchange_limits);
-        if (answer.cut != HttpAnswer::Cut::none || !answer.status || !is_redirect(*answer.status) || answer.location.isEmpty())
+        if (answer.cut != HttpAnswer::Cut::none || !answer.status || !is_redirect(*answer.status) ||
+            answer.location.isEmpty())
             return _decode(answer);
         if (hop == MAX_REDIRECTS)
             return network_failure(QStringLiteral("重定向次数过多"));

@@ -15,9 +15,9 @@ class QUrl;
 
 // How long a call may take and how much it may read; tests make them small.
 struct ServiceLimits {
-    int wait_ms = 15000;                        // each connect and each wait for data
-    int call_ms = 60000;                        // the whole call, redirects included
-    qint64 max_body_bytes = 4 * 1024 * 1024;    // a longer reply is refused; ours are a few hundred bytes
+    int wait_ms = 15000;                      // each connect and each wait for data
+    int call_ms = 60000;                      // the whole call, redirects included
+    qint64 max_body_bytes = 4 * 1024 * 1024;  // a longer reply is refused; ours are a few hundred bytes
 };
 
 // Client of the sign-in service: one blocking HTTPS call per api(), on the

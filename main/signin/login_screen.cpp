@@ -1,7 +1,7 @@
 #include "signin/login_screen.h"
 
-#include "ui_kit/fonts.h"
 #include "signin/login_widgets.h"
+#include "ui_kit/fonts.h"
 #include "ui_kit/palette.h"
 #include "ui_kit/plain_label.h"
 #include "ui_kit/round_btn.h"
@@ -103,8 +103,8 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     column->addWidget(status_);
     column->addSpacing(10);
 
-    refresh_ = new RoundBtn(content, QStringLiteral("刷新二维码"), [this] { emit refresh_requested(); }, 130, 34,
-                            C::BG3, C::BG4, C::TEXT1);
+    refresh_ = new RoundBtn(
+        content, QStringLiteral("刷新二维码"), [this] { emit refresh_requested(); }, 130, 34, C::BG3, C::BG4, C::TEXT1);
     refresh_->setObjectName(QStringLiteral("login_refresh_btn"));
     centred(refresh_);
 

@@ -24,8 +24,8 @@ Code encode(const QByteArray& utf8)
 {
     // Level M, the smallest version that holds the text.
     if (utf8.contains('\0'))  // the string form would stop at the NUL
-        return Code(QRcode_encodeData(static_cast<int>(utf8.size()), reinterpret_cast<const unsigned char*>(utf8.constData()),
-                                      0, QR_ECLEVEL_M),
+        return Code(QRcode_encodeData(static_cast<int>(utf8.size()),
+                                      reinterpret_cast<const unsigned char*>(utf8.constData()), 0, QR_ECLEVEL_M),
                     &QRcode_free);
     return Code(QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1), &QRcode_free);
 }

@@ -14,14 +14,13 @@ namespace {
 
 // Fixed: no value is ever spliced into this text. No double quotes, so the
 // command line's own quoting cannot touch it.
-const QString SCRIPT = QStringLiteral(
-    "$ErrorActionPreference = 'Stop'; "
-    "$link = (New-Object -ComObject WScript.Shell).CreateShortcut($env:ORVANE_LNK); "
-    "$link.TargetPath = $env:ORVANE_TARGET; "
-    "$link.WorkingDirectory = $env:ORVANE_WORKDIR; "
-    "$link.Description = $env:ORVANE_DESCRIPTION; "
-    "if ($env:ORVANE_ICON) { $link.IconLocation = $env:ORVANE_ICON }; "
-    "$link.Save()");
+const QString SCRIPT = QStringLiteral("$ErrorActionPreference = 'Stop'; "
+                                      "$link = (New-Object -ComObject WScript.Shell).CreateShortcut($env:ORVANE_LNK); "
+                                      "$link.TargetPath = $env:ORVANE_TARGET; "
+                                      "$link.WorkingDirectory = $env:ORVANE_WORKDIR; "
+                                      "$link.Description = $env:ORVANE_DESCRIPTION; "
+                                      "if ($env:ORVANE_ICON) { $link.IconLocation = $env:ORVANE_ICON }; "
+                                      "$link.Save()");
 
 }  // namespace
 
@@ -44,7 +43,8 @@ ShortcutCommand build_shortcut_command(const ShortcutPaths& paths, const QProces
 {
     ShortcutCommand command;
     command.program = QStringLiteral("powershell");
-    command.arguments = {QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"), QStringLiteral("-Command"), SCRIPT};
+    command.arguments = {QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"), QStringLiteral("-Command"),
+                         SCRIPT};
     command.env = base;
     command.env.insert(QStringLiteral("ORVANE_LNK"), paths.link);
     command.env.insert(QStringLiteral("ORVANE_TARGET"), paths.target);

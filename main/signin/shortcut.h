@@ -19,7 +19,7 @@ struct ShortcutPaths {
     QString target;       // the program, native separators
     QString working_dir;  // the program's folder, native separators
     QString description;
-    QString icon;         // "logo.ico" beside the program; empty when there is none
+    QString icon;  // "logo.ico" beside the program; empty when there is none
 };
 
 // PowerShell's program, arguments and environment. The script is one fixed

@@ -94,8 +94,8 @@ void SignInSession::_on_login_qr(const QJsonValue& reply)
     const QJsonObject fields = reply.toObject();
 
     if (!reply_truthy(fields.value(QLatin1StringView("success")))) {
-        _set_login_status(QStringLiteral("❌ ") + reply_display(fields.value(QLatin1StringView("message")),
-                                                               QStringLiteral("获取失败")),
+        _set_login_status(QStringLiteral("❌ ") +
+                              reply_display(fields.value(QLatin1StringView("message")), QStringLiteral("获取失败")),
                           C::RED);
         return;
     }
@@ -140,8 +140,7 @@ void SignInSession::_on_login_poll(const QString& session, const QJsonValue& rep
     if (_login_closed || session != _login_session)
         return;
     const QJsonObject fields = reply.toObject();
-    const QString status =
-        reply_text(fields.value(QLatin1StringView("status"))).value_or(QStringLiteral("waiting"));
+    const QString status = reply_text(fields.value(QLatin1StringView("status"))).value_or(QStringLiteral("waiting"));
 
     if (status == QLatin1StringView("confirmed")) {
         const QJsonValue user = fields.value(QLatin1StringView("user"));

@@ -59,10 +59,7 @@ QStringList QtDialogs::open_files(QWidget* parent, const QString& title, const Q
     return choose_files(parent, title, filters);
 }
 
-QString QtDialogs::pick_folder(QWidget* parent, const QString& title)
-{
-    return choose_folder(parent, title);
-}
+QString QtDialogs::pick_folder(QWidget* parent, const QString& title) { return choose_folder(parent, title); }
 
 int QtDialogs::summary(QWidget* parent, const SummaryBox& box) { return show_summary_box(parent, box); }
 

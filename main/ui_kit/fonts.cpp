@@ -13,8 +13,8 @@ const QString colour_emoji_linux = QStringLiteral("Noto Color Emoji");
 
 const QStringList& ui_families()
 {
-    static const QStringList families{yahei, cjk, mono_symbols_win, mono_symbols_linux, colour_emoji_win,
-                                      colour_emoji_linux};
+    static const QStringList families{
+        yahei, cjk, mono_symbols_win, mono_symbols_linux, colour_emoji_win, colour_emoji_linux};
     return families;
 }
 
@@ -33,8 +33,7 @@ QFont ui_font(int point_size, bool bold) { return make_font(ui_families(), point
 
 QFont mark_font(int point_size)
 {
-    static const QStringList families{mono_symbols_win, mono_symbols_linux, colour_emoji_win, colour_emoji_linux,
-                                      cjk};
+    static const QStringList families{mono_symbols_win, mono_symbols_linux, colour_emoji_win, colour_emoji_linux, cjk};
     return make_font(families, point_size, false);
 }
 

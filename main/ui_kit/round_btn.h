@@ -24,8 +24,8 @@ struct RoundBtnCfg {
 class RoundBtn : public QFrame {
     Q_OBJECT
 public:
-    RoundBtn(QWidget* parent, const QString& text = {}, std::function<void()> cmd = {}, int w = 120,
-             int h = 38, const char* c1 = C::BLUE, const char* c2 = C::BLUE_H, const char* fg = C::TEXT0,
+    RoundBtn(QWidget* parent, const QString& text = {}, std::function<void()> cmd = {}, int w = 120, int h = 38,
+             const char* c1 = C::BLUE, const char* c2 = C::BLUE_H, const char* fg = C::TEXT0,
              std::optional<QFont> font = std::nullopt);
 
     void cfg(const RoundBtnCfg& options);

@@ -14,6 +14,5 @@ class QWidget;
 // A frame filled with `bg`; a fixed height when `height` > 0.
 QFrame* make_band(QWidget* parent, const char* bg, int height = 0);
 
-
 // Adds `widget` to `row` with `before` and `after` pixels of space around it.
 void add_padded(QBoxLayout& row, QWidget* widget, int before, int after);

@@ -55,13 +55,12 @@ void apply_green_progress_style(QProgressBar& bar) { apply_progress_style(bar, C
 QString notebook_style_sheet()
 {
     // Hover applies to unselected tabs only, so the selected tab keeps its look under the pointer.
-    return QStringLiteral(
-               "QTabWidget::pane { background: %1; border: none; padding: 0px; margin: 0px; }"
-               "QTabBar { background: %1; }"
-               "QTabBar::tab { background: %2; color: %3; padding: 9px 18px; border: none;"
-               " font-family: %7; font-size: 10pt; }"
-               "QTabBar::tab:hover:!selected { background: %4; color: %5; }"
-               "QTabBar::tab:selected { background: %1; color: %6; }")
+    return QStringLiteral("QTabWidget::pane { background: %1; border: none; padding: 0px; margin: 0px; }"
+                          "QTabBar { background: %1; }"
+                          "QTabBar::tab { background: %2; color: %3; padding: 9px 18px; border: none;"
+                          " font-family: %7; font-size: 10pt; }"
+                          "QTabBar::tab:hover:!selected { background: %4; color: %5; }"
+                          "QTabBar::tab:selected { background: %1; color: %6; }")
         .arg(QLatin1StringView(C::BG1), QLatin1StringView(C::BG2), QLatin1StringView(C::TEXT1),
              QLatin1StringView(C::BG3), QLatin1StringView(C::TEXT0), QLatin1StringView(C::BLUE),
              ui_font_families_css());

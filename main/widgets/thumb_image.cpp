@@ -51,8 +51,7 @@ QImage scale_lanczos(const QImage& image, const QRect& rect, QSize out)
                                          AV_PIX_FMT_RGB24, flags, nullptr, nullptr, nullptr);
     if (!context)
         return {};
-    const std::array<const std::uint8_t*, 4> src{rgb.constScanLine(rect.y()) + rect.x() * 3, nullptr, nullptr,
-                                                 nullptr};
+    const std::array<const std::uint8_t*, 4> src{rgb.constScanLine(rect.y()) + rect.x() * 3, nullptr, nullptr, nullptr};
     const std::array<int, 4> src_stride{static_cast<int>(rgb.bytesPerLine()), 0, 0, 0};
     const std::array<std::uint8_t*, 4> dst{scaled.bits(), nullptr, nullptr, nullptr};
     const std::array<int, 4> dst_stride{static_cast<int>(scaled.bytesPerLine()), 0, 0, 0};

@@ -1,7 +1,7 @@
 #include "widgets/thumbnail_pool.h"
 
-#include "widgets/frame_grab.h"
 #include "runtime/task_poster.h"
+#include "widgets/frame_grab.h"
 #include "widgets/video_card.h"
 
 #include <QThread>
@@ -29,9 +29,9 @@ struct ThumbnailPool::State {
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<Job> queue;       // guarded by mutex
-    std::size_t idle = 0;        // workers waiting for a job; guarded by mutex
-    bool stopping = false;       // guarded by mutex
+    std::deque<Job> queue;  // guarded by mutex
+    std::size_t idle = 0;   // workers waiting for a job; guarded by mutex
+    bool stopping = false;  // guarded by mutex
     CancelToken stop_flag;
     std::vector<std::unique_ptr<QThread>> workers;  // interface thread only
 

@@ -1,12 +1,12 @@
 #include "widgets/video_card.h"
 
+#include "runtime/outside_text.h"
 #include "ui_kit/fonts.h"
 #include "ui_kit/palette.h"
-#include "ui_kit/styles.h"
 #include "ui_kit/plain_label.h"
-#include "widgets/thumbnail_pool.h"
+#include "ui_kit/styles.h"
 #include "ui_kit/widget_colours.h"
-#include "runtime/outside_text.h"
+#include "widgets/thumbnail_pool.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -228,12 +228,8 @@ bool VideoCard::eventFilter(QObject* watched, QEvent* event)
     if (watched != xbtn)
         return QFrame::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::Enter:
-        set_text_colour(*xbtn, C::RED);
-        break;
-    case QEvent::Leave:
-        set_text_colour(*xbtn, C::TEXT2);
-        break;
+    case QEvent::Enter: set_text_colour(*xbtn, C::RED); break;
+    case QEvent::Leave: set_text_colour(*xbtn, C::TEXT2); break;
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             // A copy: the callback may drop the tile (and with it on_remove).
@@ -247,8 +243,7 @@ bool VideoCard::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QFrame::eventFilter(watched, event);
 }

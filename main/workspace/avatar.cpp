@@ -19,8 +19,8 @@ namespace avatar {
 bool fetchable(const QUrl& url)
 {
     const QString scheme = url.scheme();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https"));
 }
 
 QImage fetch(const QUrl& url, const QSslConfiguration& tls, int timeout_ms)

@@ -12,12 +12,12 @@ class QLabel;
 // background thread; every failure gives a null image and nothing else.
 namespace avatar {
 
-inline constexpr int SIDE = 32;                         // the avatar's width and height
-inline constexpr int TIMEOUT_MS = 5000;                 // per connect and per wait for data
-inline constexpr int DEADLINE_MS = 30000;               // for the whole download
-inline constexpr qint64 MAX_BYTES = 4 * 1024 * 1024;    // a longer body is refused
-inline constexpr int MAX_SOURCE_SIDE = 4096;            // a larger declared image is refused
-inline constexpr qsizetype MAX_JPEG_SCANS = 100;        // a JPEG with more scans is refused undecoded
+inline constexpr int SIDE = 32;                       // the avatar's width and height
+inline constexpr int TIMEOUT_MS = 5000;               // per connect and per wait for data
+inline constexpr int DEADLINE_MS = 30000;             // for the whole download
+inline constexpr qint64 MAX_BYTES = 4 * 1024 * 1024;  // a longer body is refused
+inline constexpr int MAX_SOURCE_SIDE = 4096;          // a larger declared image is refused
+inline constexpr qsizetype MAX_JPEG_SCANS = 100;      // a JPEG with more scans is refused undecoded
 
 // Only http and https addresses are fetched (never file:, data: or others).
 bool fetchable(const QUrl& url);

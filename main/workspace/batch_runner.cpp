@@ -100,8 +100,8 @@ void BatchRunner::_batch_thread(Tab tab, const BatchPlan& plan, const std::share
         }
     };
 
-    const JobQueue queue(engine_, {tab == Tab::rest ? JobQueue::Kind::Restore : JobQueue::Kind::Process,
-                                   plan.files, plan.out_dir, plan.suffix, std::max(1, plan.jobs)});
+    const JobQueue queue(engine_, {tab == Tab::rest ? JobQueue::Kind::Restore : JobQueue::Kind::Process, plan.files,
+                                   plan.out_dir, plan.suffix, std::max(1, plan.jobs)});
     const QList<JobResult> results = queue.run(events, &stop->cancel);
     if (stop->cancel.cancelled() && !stop->by_user)
         return;  // the window is closing: nobody waits for a summary
@@ -113,17 +113,13 @@ void BatchRunner::_batch_thread(Tab tab, const BatchPlan& plan, const std::share
         const JobResult& result = results.at(index);
         const QString& path = plan.files.at(index);
         switch (result.state) {
-        case JobResult::State::Done:
-            ++ok;
-            break;
+        case JobResult::State::Done: ++ok; break;
         case JobResult::State::Failed:
             fails.append(QFileInfo(path).fileName());
             reasons.append(result.error);
             break;
         case JobResult::State::Cancelled:
-        case JobResult::State::NotStarted:
-            left.append(path);
-            break;
+        case JobResult::State::NotStarted: left.append(path); break;
         }
     }
     if (stop->by_user)

@@ -57,8 +57,9 @@ bool has_video_extension(const QString& path)
     if (dot <= slash + 1)  // no dot in the name, or only a leading one
         return false;
     const QStringView extension = QStringView(path).mid(dot + 1);
-    return std::any_of(video_extensions().cbegin(), video_extensions().cend(),
-                       [extension](const QString& known) { return extension.compare(known, Qt::CaseInsensitive) == 0; });
+    return std::any_of(video_extensions().cbegin(), video_extensions().cend(), [extension](const QString& known) {
+        return extension.compare(known, Qt::CaseInsensitive) == 0;
+    });
 }
 
 QStringList collect_dropped_videos(const QList<QUrl>& urls, const std::atomic<bool>* stop)

@@ -2,7 +2,6 @@
 
 #include "runtime/outside_text.h"
 
-
 namespace {
 
 constexpr qsizetype DETAIL_NAME_CHARS = 260;
@@ -19,7 +18,8 @@ QStringList last_lines(const QString& output, int count)
         qsizetype start = end - 1;
         while (start >= 0 && output.at(start) != u'\n' && output.at(start) != u'\r')
             --start;
-        const QString line = clean_outside_text(QStringView(output).mid(start + 1, end - start - 1), DETAIL_LINE_CHARS).trimmed();
+        const QString line =
+            clean_outside_text(QStringView(output).mid(start + 1, end - start - 1), DETAIL_LINE_CHARS).trimmed();
         if (!line.isEmpty())
             lines.prepend(line);
         end = start;

@@ -33,17 +33,17 @@ struct TabState {
 
 // A tab's fixed texts and colours.
 struct TabLook {
-    QString name;          // "proc" / "rest": the tab's widgets are named after it
-    QString title;         // the notebook tab's text
-    const char* main_c1;   // add and start buttons: colour, hover colour, text colour
+    QString name;         // "proc" / "rest": the tab's widgets are named after it
+    QString title;        // the notebook tab's text
+    const char* main_c1;  // add and start buttons: colour, hover colour, text colour
     const char* main_c2;
     const char* main_fg;
-    bool green_bars;       // tiles get the green progress style
-    QString start_text;    // "▶ 开始处理" / "↩️ 开始还原"
-    QString running_text;  // "处理中…" / "还原中…"
-    QString question;      // "处理 %1 个视频？" / "还原 %1 个视频？"
-    QString pick_title;    // folder picker title
-    QString output_suffix; // before ".mp4" in an output's name
+    bool green_bars;        // tiles get the green progress style
+    QString start_text;     // "▶ 开始处理" / "↩️ 开始还原"
+    QString running_text;   // "处理中…" / "还原中…"
+    QString question;       // "处理 %1 个视频？" / "还原 %1 个视频？"
+    QString pick_title;     // folder picker title
+    QString output_suffix;  // before ".mp4" in an output's name
 };
 
 const TabLook& tab_look(Tab tab);

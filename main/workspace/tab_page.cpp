@@ -12,9 +12,9 @@
 #include "workspace/tile_grid_layout.h"
 
 #include <QBoxLayout>
-#include <QFrame>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QMimeData>
 #include <QSet>
@@ -81,12 +81,13 @@ void TabPage::build_controls()
     auto* row = new QHBoxLayout(controls);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(0);
-    auto* add = new RoundBtn(controls, QStringLiteral("➕ 添加视频"), [this] { emit add_requested(); }, 116, 36,
-                             look.main_c1, look.main_c2, look.main_fg);
+    auto* add = new RoundBtn(
+        controls, QStringLiteral("➕ 添加视频"), [this] { emit add_requested(); }, 116, 36, look.main_c1, look.main_c2,
+        look.main_fg);
     named(add, "_add_btn");
     add_padded(*row, add, 4, 4);
-    auto* clear = new RoundBtn(controls, QStringLiteral("清空"), [this] { emit clear_requested(); }, 64, 36, C::BG3,
-                               C::BG4, C::TEXT1);
+    auto* clear = new RoundBtn(
+        controls, QStringLiteral("清空"), [this] { emit clear_requested(); }, 64, 36, C::BG3, C::BG4, C::TEXT1);
     named(clear, "_clear_btn");
     add_padded(*row, clear, 2, 2);
 
@@ -98,21 +99,23 @@ void TabPage::build_controls()
     out_ = make_label(group, QStringLiteral("（同原目录）"), ui_font(9), C::CYAN);
     named(out_, "_out_lbl");
     add_padded(*group_row, out_, 4, 4);
-    auto* choose = new RoundBtn(group, QStringLiteral("选择"), [this] { emit choose_output_requested(); }, 52, 28,
-                                C::BG3, C::BG4, C::TEXT1, ui_font(8));
+    auto* choose = new RoundBtn(
+        group, QStringLiteral("选择"), [this] { emit choose_output_requested(); }, 52, 28, C::BG3, C::BG4, C::TEXT1,
+        ui_font(8));
     named(choose, "_sel_btn");
     group_row->addWidget(choose);
     add_padded(*row, group, 16, 16);
 
     row->addStretch(1);
     // Made in the order they stand, left to right.
-    stop_ = new RoundBtn(controls, QStringLiteral("停止"), [this] { emit stop_requested(); }, 64, 38, C::BG3, C::BG4,
-                         C::RED);
+    stop_ = new RoundBtn(
+        controls, QStringLiteral("停止"), [this] { emit stop_requested(); }, 64, 38, C::BG3, C::BG4, C::RED);
     named(stop_, "_stop_btn");
     add_padded(*row, stop_, 4, 4);
     stop_->hide();  // only while a batch runs
-    start_ = new RoundBtn(controls, look.start_text, [this] { emit start_requested(); }, 120, 38, look.main_c1,
-                          look.main_c2, look.main_fg);
+    start_ = new RoundBtn(
+        controls, look.start_text, [this] { emit start_requested(); }, 120, 38, look.main_c1, look.main_c2,
+        look.main_fg);
     named(start_, "_btn");
     add_padded(*row, start_, 4, 4);
     count_ = make_label(controls, QStringLiteral("0 个文件"), ui_font(9), C::TEXT2);
@@ -192,8 +195,8 @@ void TabPage::show_files(const QStringList& files, const QHash<QString, FileStat
 
 VideoCard* TabPage::make_card(const QString& path, const QHash<QString, FileStatus>& status)
 {
-    auto* card = new VideoCard(grid_, path, [this](VideoCard* c) { emit remove_requested(c->filepath); },
-                               thumbnails_);
+    auto* card = new VideoCard(
+        grid_, path, [this](VideoCard* c) { emit remove_requested(c->filepath); }, thumbnails_);
     if (tab_look(tab_).green_bars)
         apply_green_progress_style(*card->pbar);
     if (const auto found = status.constFind(path); found != status.constEnd()) {

@@ -76,7 +76,7 @@ private:
     const Tab tab_;
     ThumbnailPool* thumbnails_;
     QHash<QString, VideoCard*> cards_;  // children of the grid, deleted by this page
-    QStringList files_;                  // as last shown
+    QStringList files_;                 // as last shown
     RoundBtn* start_ = nullptr;
     RoundBtn* stop_ = nullptr;
     ChunkedBuilder* builder_ = nullptr;

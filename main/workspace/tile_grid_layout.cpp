@@ -111,10 +111,7 @@ int TileGridLayout::height_for_columns(int columns) const
 
 int TileGridLayout::heightForWidth(int width) const { return height_for_columns(columns_for(width)); }
 
-QSize TileGridLayout::sizeHint() const
-{
-    return {width_for_columns(WIDE_COLUMNS), height_for_columns(WIDE_COLUMNS)};
-}
+QSize TileGridLayout::sizeHint() const { return {width_for_columns(WIDE_COLUMNS), height_for_columns(WIDE_COLUMNS)}; }
 
 QSize TileGridLayout::minimumSize() const
 {

@@ -17,8 +17,7 @@
 #include <QLabel>
 #include <QTabWidget>
 
-WorkspaceScreen::WorkspaceScreen(const QString& nickname, ThumbnailPool* thumbnails, QWidget* parent)
-    : QWidget(parent)
+WorkspaceScreen::WorkspaceScreen(const QString& nickname, ThumbnailPool* thumbnails, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -64,8 +63,9 @@ QWidget* WorkspaceScreen::build_top_bar()
     auto* right_row = new QHBoxLayout(right);
     right_row->setContentsMargins(14, 8, 14, 8);
     right_row->setSpacing(0);
-    auto* logout = new RoundBtn(right, QStringLiteral("退出登录"), [this] { emit logout_requested(); }, 80, 34, C::BG2,
-                                C::BG3, C::TEXT1, ui_font(9));
+    auto* logout = new RoundBtn(
+        right, QStringLiteral("退出登录"), [this] { emit logout_requested(); }, 80, 34, C::BG2, C::BG3, C::TEXT1,
+        ui_font(9));
     logout->setObjectName(QStringLiteral("logout_btn"));
     add_padded(*right_row, logout, 3, 3);
     row->addWidget(right);

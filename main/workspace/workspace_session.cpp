@@ -19,8 +19,7 @@ namespace {
 
 // "*.*" is every file to the Windows dialog; elsewhere it would hide names without a dot.
 #ifdef Q_OS_WIN
-const QString VIDEO_FILTERS =
-    QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm);;所有文件 (*.*)");
+const QString VIDEO_FILTERS = QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm);;所有文件 (*.*)");
 #else
 const QString VIDEO_FILTERS = QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm);;所有文件 (*)");
 #endif
@@ -64,9 +63,9 @@ void WorkspaceSession::attach(WorkspaceScreen& screen)
         // What the page shows; these connections die with the page.
         connect(this, &WorkspaceSession::files_changed, page,
                 [page, tab](Tab changed, const QStringList& files, const QHash<QString, FileStatus>& status) {
-            if (changed == tab)
-                page->show_files(files, status);
-        });
+                    if (changed == tab)
+                        page->show_files(files, status);
+                });
         connect(this, &WorkspaceSession::output_changed, page, [page, tab](Tab changed, const QString& folder) {
             if (changed == tab)
                 page->show_output(folder);
@@ -77,14 +76,14 @@ void WorkspaceSession::attach(WorkspaceScreen& screen)
         });
         connect(this, &WorkspaceSession::file_progress, page,
                 [page, tab](Tab changed, const QString& path, double value, const QString& text) {
-            if (changed == tab)
-                page->show_progress(path, value, text);
-        });
+                    if (changed == tab)
+                        page->show_progress(path, value, text);
+                });
         connect(this, &WorkspaceSession::file_failed, page,
                 [page, tab](Tab changed, const QString& path, const QString& reason) {
-            if (changed == tab)
-                page->show_failure(path, reason);
-        });
+                    if (changed == tab)
+                        page->show_failure(path, reason);
+                });
         connect(this, &WorkspaceSession::files_waiting, page, [page, tab](Tab changed, const QStringList& paths) {
             if (changed == tab)
                 page->show_waiting(paths);
@@ -215,10 +214,7 @@ void WorkspaceSession::stop_batch(Tab tab)
     runner_.stop_batch();
 }
 
-void WorkspaceSession::_show_count(Tab tab)
-{
-    emit count_changed(tab, batch_.count.text(batch_.clock.elapsed()));
-}
+void WorkspaceSession::_show_count(Tab tab) { emit count_changed(tab, batch_.count.text(batch_.clock.elapsed())); }
 
 void WorkspaceSession::_on_failed(Tab tab, const QString& path, const QString& reason, const QString& details)
 {
@@ -273,15 +269,15 @@ void WorkspaceSession::_on_finished(Tab tab, int ok, const QStringList& fails, c
     SummaryBox box;
     box.warning = !fails.isEmpty();
     box.title = QStringLiteral("完成");
-    box.text = notes.left ? QStringLiteral("已停止：完成 %1，失败 %2，未处理 %3")
-                                .arg(ok)
-                                .arg(fails.size())
-                                .arg(notes.left->size())
-                          : batch_summary(tab, ok, fails);
+    box.text =
+        notes.left
+            ? QStringLiteral("已停止：完成 %1，失败 %2，未处理 %3").arg(ok).arg(fails.size()).arg(notes.left->size())
+            : batch_summary(tab, ok, fails);
     box.details = failure_details(notes.failures.values());
     const TabState& t = this->tab(tab);
-    const QString folder = t.out ? *t.out
-                                 : notes.first_output.isEmpty() ? QString() : QFileInfo(notes.first_output).absolutePath();
+    const QString folder = t.out                          ? *t.out
+                           : notes.first_output.isEmpty() ? QString()
+                                                          : QFileInfo(notes.first_output).absolutePath();
     if (!folder.isEmpty())
         box.actions.append(OPEN_FOLDER);
     if (!notes.failed_paths.isEmpty())

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -85,8 +85,8 @@ private slots:
     {
         const auto r = cli({QStringLiteral("--help")});
         QCOMPARE(r.exit_code, 0);
-        for (const char* form : {"process [-o DIR] [-j N] FILE...", "restore [-o DIR] [-j N] FILE...", "mirror-wav IN.wav OUT.wav",
-                                 "restore-wav IN.wav OUT.wav"})
+        for (const char* form : {"process [-o DIR] [-j N] FILE...", "restore [-o DIR] [-j N] FILE...",
+                                 "mirror-wav IN.wav OUT.wav", "restore-wav IN.wav OUT.wav"})
             QVERIFY2(text(r.out).contains(QLatin1StringView(form)), form);
     }
 
@@ -96,8 +96,10 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("nothing") << QStringList{} << QStringLiteral("no command");
-        QTest::newRow("unknown command") << QStringList{QStringLiteral("mirror")} << QStringLiteral("unknown command 'mirror'");
-        QTest::newRow("process without files") << QStringList{QStringLiteral("process")} << QStringLiteral("no video files");
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("mirror")}
+                                         << QStringLiteral("unknown command 'mirror'");
+        QTest::newRow("process without files")
+            << QStringList{QStringLiteral("process")} << QStringLiteral("no video files");
         QTest::newRow("-o without folder") << QStringList{QStringLiteral("restore"), QStringLiteral("-o")}
                                            << QStringLiteral("Missing value after '-o'");
         QTest::newRow("-o empty") << QStringList{QStringLiteral("restore"), QStringLiteral("-o"), QString(), clip_}
@@ -106,19 +108,19 @@ private slots:
                                          << QStringLiteral("-o needs a folder");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("process"), clip_, QStringLiteral("--fast")}
                                         << QStringLiteral("Unknown option 'fast'");
-        QTest::newRow("-o with mirror-wav")
-            << QStringList{QStringLiteral("mirror-wav"), QStringLiteral("a.wav"), QStringLiteral("b.wav"),
-                           QStringLiteral("-o"), dir_.path()}
-            << QStringLiteral("mirror-wav takes no -o");
+        QTest::newRow("-o with mirror-wav") << QStringList{QStringLiteral("mirror-wav"), QStringLiteral("a.wav"),
+                                                           QStringLiteral("b.wav"), QStringLiteral("-o"), dir_.path()}
+                                            << QStringLiteral("mirror-wav takes no -o");
         QTest::newRow("files only after --") << QStringList{QStringLiteral("--"), QStringLiteral("--help")}
                                              << QStringLiteral("unknown command '--help'");
-        QTest::newRow("-j zero") << QStringList{QStringLiteral("process"), QStringLiteral("-j"), QStringLiteral("0"), clip_}
+        QTest::newRow("-j zero") << QStringList{QStringLiteral("process"), QStringLiteral("-j"), QStringLiteral("0"),
+                                                clip_}
                                  << QStringLiteral("-j takes a number of videos from 1 to 64");
         QTest::newRow("-j not a number") << QStringList{QStringLiteral("process"), QStringLiteral("--jobs=two"), clip_}
                                          << QStringLiteral("-j takes a number");
-        QTest::newRow("-j with restore-wav")
-            << QStringList{QStringLiteral("restore-wav"), QStringLiteral("-j2"), QStringLiteral("a.wav"), QStringLiteral("b.wav")}
-            << QStringLiteral("restore-wav takes no -j");
+        QTest::newRow("-j with restore-wav") << QStringList{QStringLiteral("restore-wav"), QStringLiteral("-j2"),
+                                                            QStringLiteral("a.wav"), QStringLiteral("b.wav")}
+                                             << QStringLiteral("restore-wav takes no -j");
         QTest::newRow("mirror-wav with one path") << QStringList{QStringLiteral("mirror-wav"), QStringLiteral("x.wav")}
                                                   << QStringLiteral("mirror-wav takes IN.wav OUT.wav");
     }
@@ -191,8 +193,8 @@ private slots:
         wav.samples = {1, 2, 3, 4};
         QVERIFY(test_media::write_wav(in, wav, test_media::pcm16()));
         const qint64 size = QFileInfo(in).size();
-        const auto r = cli({QStringLiteral("mirror-wav"), QStringLiteral("x.wav"), QStringLiteral("./x.wav")},
-                           work.path());
+        const auto r =
+            cli({QStringLiteral("mirror-wav"), QStringLiteral("x.wav"), QStringLiteral("./x.wav")}, work.path());
         QCOMPARE(r.exit_code, 1);
         QVERIFY2(text(r.err).contains(QStringLiteral("x.wav")), r.err.constData());
         QCOMPARE(QFileInfo(in).size(), size);
@@ -320,21 +322,22 @@ private slots:
         bad.write("no video here");
         bad.close();
 
-        const auto r = cli({QStringLiteral("process"), QStringLiteral("a.mp4"), QStringLiteral("bad.mp4"),
-                            QStringLiteral("none.mp4")},
-                           work.path());
+        const auto r = cli(
+            {QStringLiteral("process"), QStringLiteral("a.mp4"), QStringLiteral("bad.mp4"), QStringLiteral("none.mp4")},
+            work.path());
         QCOMPARE(r.exit_code, 1);
         QCOMPARE(text(r.out).trimmed(), work.filePath(QStringLiteral("a_已处理.mp4")));
         QCOMPARE(test_media::probe_streams(work.filePath(QStringLiteral("a_已处理.mp4"))).size(), 2);
         const QStringList err = text(r.err).split(QLatin1Char('\n'));
         QStringList progress = err.filter(QStringLiteral("a.mp4: "));
         // The merge's own steps between 60 and 100 depend on timing.
-        static const QRegularExpression merge_step(QStringLiteral("^a\\.mp4: (6[1-9]|[7-9][0-9])% 正在合成视频\\.\\.\\.$"));
+        static const QRegularExpression merge_step(
+            QStringLiteral("^a\\.mp4: (6[1-9]|[7-9][0-9])% 正在合成视频\\.\\.\\.$"));
         progress.removeIf([](const QString& line) { return merge_step.match(line).hasMatch(); });
-        QCOMPARE(progress, (QStringList{QStringLiteral("a.mp4: 10% 正在分析视频..."),
-                                        QStringLiteral("a.mp4: 30% 正在处理音频..."),
-                                        QStringLiteral("a.mp4: 60% 正在合成视频..."),
-                                        QStringLiteral("a.mp4: 100% 处理完成！")}));
+        QCOMPARE(
+            progress,
+            (QStringList{QStringLiteral("a.mp4: 10% 正在分析视频..."), QStringLiteral("a.mp4: 30% 正在处理音频..."),
+                         QStringLiteral("a.mp4: 60% 正在合成视频..."), QStringLiteral("a.mp4: 100% 处理完成！")}));
         QVERIFY(!err.filter(QStringLiteral("bad.mp4: 分析视频失败: ")).isEmpty());
         QVERIFY(!err.filter(QStringLiteral("none.mp4: no such file")).isEmpty());
         QCOMPARE(test_media::entries(work.path()),
@@ -371,7 +374,8 @@ private slots:
                            work.path());
         QCOMPARE(r.exit_code, 1);
         QCOMPARE(text(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                 (QStringList{work.filePath(QStringLiteral("long_已处理.mp4")), work.filePath(QStringLiteral("b_已处理.mp4")),
+                 (QStringList{work.filePath(QStringLiteral("long_已处理.mp4")),
+                              work.filePath(QStringLiteral("b_已处理.mp4")),
                               work.filePath(QStringLiteral("c_已处理.mp4"))}));
         QVERIFY(text(r.err).contains(QStringLiteral("bad.mp4: 分析视频失败: ")));
         QVERIFY(!QFile::exists(work.filePath(QStringLiteral("bad_已处理.mp4"))));
@@ -412,7 +416,8 @@ private slots:
         QTemporaryDir out;
         QVERIFY(QFile::copy(clip_, work.filePath(QStringLiteral("-o"))));
         for (QString& a : args)
-            a.replace(QStringLiteral("{out}"), out.path()).replace(QStringLiteral("{clip}"), work.filePath(QStringLiteral("-o")));
+            a.replace(QStringLiteral("{out}"), out.path())
+                .replace(QStringLiteral("{clip}"), work.filePath(QStringLiteral("-o")));
         const auto r = cli(args, work.path());
         QVERIFY2(r.exit_code == 0, r.err.constData());
         const bool beside = written.startsWith(QStringLiteral("beside:"));
@@ -431,8 +436,8 @@ private slots:
         QTest::addColumn<QString>("escaped");  // the name inside $'...'; empty: printed as is
         QTest::newRow("plain") << QStringLiteral("片段 1.wav") << QString();
         QTest::newRow("newline") << QStringLiteral("a\nb.wav") << QStringLiteral("a\\nb.wav");
-        QTest::newRow("escape code and quote") << QStringLiteral("\x1b[31mred's.wav")
-                                               << QStringLiteral("\\x1b[31mred\\'s.wav");
+        QTest::newRow("escape code and quote")
+            << QStringLiteral("\x1b[31mred's.wav") << QStringLiteral("\\x1b[31mred\\'s.wav");
         QTest::newRow("direction override") << QStringLiteral("x\u202Evaw.exe") << QStringLiteral("x\\u202evaw.exe");
     }
 
@@ -448,8 +453,8 @@ private slots:
         const auto r = cli({QStringLiteral("mirror-wav"), in, work.filePath(name)});
         QCOMPARE(r.exit_code, 0);
         QVERIFY(QFileInfo::exists(work.filePath(name)));
-        const QString printed = escaped.isEmpty() ? work.filePath(name)
-                                                  : QStringLiteral("$'%1/%2'").arg(work.path(), escaped);
+        const QString printed =
+            escaped.isEmpty() ? work.filePath(name) : QStringLiteral("$'%1/%2'").arg(work.path(), escaped);
         QCOMPARE(text(r.out), printed + QLatin1Char('\n'));
     }
 

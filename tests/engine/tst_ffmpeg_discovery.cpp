@@ -43,7 +43,8 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("on_path");  // "answers", "fails", "real", "none"
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<QString>("started");  // the file started, relative to the test folder; "" for the search path's
+        QTest::addColumn<QString>(
+            "started");  // the file started, relative to the test folder; "" for the search path's
         QTest::addColumn<bool>("probed");
         const QString exe = QStringLiteral("ffmpeg.exe");
         const QString nested = QStringLiteral("ffmpeg/ffmpeg.exe");
@@ -54,8 +55,8 @@ private slots:
         QTest::newRow("ffmpeg/ffmpeg.exe") << QStringList{QStringLiteral("prog/ffmpeg/ffmpeg.exe")} << answers << nested
                                            << QStringLiteral("prog/ffmpeg/ffmpeg.exe") << false;
         QTest::newRow("both: ffmpeg.exe wins")
-            << QStringList{QStringLiteral("prog/ffmpeg/ffmpeg.exe"), QStringLiteral("prog/ffmpeg.exe")} << answers << exe
-            << QStringLiteral("prog/ffmpeg.exe") << false;
+            << QStringList{QStringLiteral("prog/ffmpeg/ffmpeg.exe"), QStringLiteral("prog/ffmpeg.exe")} << answers
+            << exe << QStringLiteral("prog/ffmpeg.exe") << false;
         QTest::newRow("folder named ffmpeg.exe: passed over")
             << QStringList{QStringLiteral("prog/ffmpeg.exe/")} << answers << on_path << QString() << true;
         QTest::newRow("ffmpeg.exe not executable: passed over")
@@ -73,10 +74,11 @@ private slots:
             << on_path << QString() << true;
 #endif
         QTest::newRow("on the search path") << QStringList{} << answers << on_path << QString() << true;
-        QTest::newRow("real one on the search path") << QStringList{} << QStringLiteral("real") << on_path << QString()
-                                                      << false;
+        QTest::newRow("real one on the search path")
+            << QStringList{} << QStringLiteral("real") << on_path << QString() << false;
         QTest::newRow("probe exits 1") << QStringList{} << QStringLiteral("fails") << QString() << QString() << true;
-        QTest::newRow("empty search path") << QStringList{} << QStringLiteral("none") << QString() << QString() << false;
+        QTest::newRow("empty search path")
+            << QStringList{} << QStringLiteral("none") << QString() << QString() << false;
     }
 
     void discovery()
@@ -136,8 +138,8 @@ private slots:
         QTemporaryDir work;
         const QString log = work.filePath(QStringLiteral("calls.log"));
         QVERIFY(write_script(work.filePath(QStringLiteral("ffmpeg.exe")),
-                             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> " + quoted(log) +
-                                 "; done\necho -- >> " + quoted(log) + "\nexec " + quoted(real) + " \"$@\"\n"));
+                             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> " + quoted(log) + "; done\necho -- >> " +
+                                 quoted(log) + "\nexec " + quoted(real) + " \"$@\"\n"));
         const QString clip = work.filePath(QStringLiteral("片段 one.mp4"));
         QCOMPARE(test_media::make_clip(clip), QString());
         qputenv("PATH", "");  // nothing else could be started
@@ -188,13 +190,12 @@ private slots:
         QVERIFY2(merged.fileName().startsWith(PENDING_OUTPUT_PREFIX) && merged.suffix() == QStringLiteral("mp4"),
                  qPrintable(merged.fileName()));
         QVERIFY(!merged.exists());
-        QCOMPARE(runs[2],
-                 (QStringList{QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-i"), clip,
-                              QStringLiteral("-i"), processed_wav, QStringLiteral("-c:v"),
-                              QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                              QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-map"),
-                              QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("1:a:0"),
-                              QStringLiteral("-y"), merged.absoluteFilePath()}));
+        QCOMPARE(runs[2], (QStringList{QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-i"),
+                                       clip, QStringLiteral("-i"), processed_wav, QStringLiteral("-c:v"),
+                                       QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                       QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-map"),
+                                       QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("1:a:0"),
+                                       QStringLiteral("-y"), merged.absoluteFilePath()}));
         QVERIFY(QFileInfo(work.filePath(QStringLiteral("out.mp4"))).size() > 0);
     }
 };

@@ -39,27 +39,30 @@ private slots:
         QTest::addColumn<QString>("log");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no sound stream")
-            << QStringLiteral("extract_no_sound") << QStringLiteral("/srv/media/silent.mp4")
-            << QStringLiteral("源视频没有音频流\nOutput file #0 does not contain any stream");
+        QTest::newRow("no sound stream") << QStringLiteral("extract_no_sound")
+                                         << QStringLiteral("/srv/media/silent.mp4")
+                                         << QStringLiteral(
+                                                "源视频没有音频流\nOutput file #0 does not contain any stream");
         QTest::newRow("no picture stream")
             << QStringLiteral("merge_no_picture") << QStringLiteral("/srv/media/sound.m4a")
             << QStringLiteral("源文件没有视频画面\nStream map '0:v:0' matches no streams.");
         QTest::newRow("codec MP4 cannot hold")
             << QStringLiteral("merge_ffv1") << QStringLiteral("/srv/media/ffv1.mkv")
-            << QStringLiteral("视频编码格式无法放入 MP4 文件\n"
-                              "[mp4] Could not find tag for codec ffv1 in stream #0, codec not currently supported in container\n"
-                              "Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument");
+            << QStringLiteral(
+                   "视频编码格式无法放入 MP4 文件\n"
+                   "[mp4] Could not find tag for codec ffv1 in stream #0, codec not currently supported in container\n"
+                   "Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument");
         QTest::newRow("disk full")
             << QStringLiteral("merge_disk_full") << QStringLiteral("/srv/media/clip.mp4")
-            << QStringLiteral("磁盘空间不足\n"
-                              "Could not write header for output file #0 (incorrect codec parameters ?): No space left on device");
-        QTest::newRow("not a video")
-            << QStringLiteral("extract_not_video") << QStringLiteral("/srv/media/text.mp4")
-            << QStringLiteral("无法读取源文件：文件已损坏或不是视频\n"
-                              "[mov,mp4,m4a,3gp,3g2,mj2] Format mov,mp4,m4a,3gp,3g2,mj2 detected only with low score of 1, misdetection possible!\n"
-                              "[mov,mp4,m4a,3gp,3g2,mj2] moov atom not found\n"
-                              "/srv/media/text.mp4: Invalid data found when processing input");
+            << QStringLiteral(
+                   "磁盘空间不足\n"
+                   "Could not write header for output file #0 (incorrect codec parameters ?): No space left on device");
+        QTest::newRow("not a video") << QStringLiteral("extract_not_video") << QStringLiteral("/srv/media/text.mp4")
+                                     << QStringLiteral("无法读取源文件：文件已损坏或不是视频\n"
+                                                       "[mov,mp4,m4a,3gp,3g2,mj2] Format mov,mp4,m4a,3gp,3g2,mj2 "
+                                                       "detected only with low score of 1, misdetection possible!\n"
+                                                       "[mov,mp4,m4a,3gp,3g2,mj2] moov atom not found\n"
+                                                       "/srv/media/text.mp4: Invalid data found when processing input");
         QTest::newRow("source missing")
             << QStringLiteral("extract_missing") << QStringLiteral("/srv/media/none.mp4")
             << QStringLiteral("无法读取源文件：文件不存在\n/srv/media/none.mp4: No such file or directory");
@@ -78,7 +81,8 @@ private slots:
         QTest::newRow("escape code in the source name")
             << QStringLiteral("extract_escape_name") << QStringLiteral("/srv/media/red\x1b[31m name.mp4")
             << QStringLiteral("无法读取源文件：文件已损坏或不是视频\n"
-                              "[mov,mp4,m4a,3gp,3g2,mj2] Format mov,mp4,m4a,3gp,3g2,mj2 detected only with low score of 1, misdetection possible!\n"
+                              "[mov,mp4,m4a,3gp,3g2,mj2] Format mov,mp4,m4a,3gp,3g2,mj2 detected only with low score "
+                              "of 1, misdetection possible!\n"
                               "[mov,mp4,m4a,3gp,3g2,mj2] moov atom not found\n"
                               "/srv/media/red?[31m name.mp4: Invalid data found when processing input");
     }
@@ -100,16 +104,16 @@ private slots:
         QTest::addColumn<QByteArray>("log");
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty") << QByteArray() << QString();
-        QTest::newRow("only progress") << QByteArray("size=       4kB time=00:00:00.02\rsize=     176kB time=00:00:01.02\r")
+        QTest::newRow("only progress") << QByteArray(
+                                              "size=       4kB time=00:00:00.02\rsize=     176kB time=00:00:01.02\r")
                                        << QString();
-        QTest::newRow("control characters")
-            << QByteArray("a\x1b]0;title\x07 b: \xe2\x80\xae" "Invalid data found when processing input\n")
-            << QStringLiteral("a]0;title b: Invalid data found when processing input");
+        QTest::newRow("control characters") << QByteArray("a\x1b]0;title\x07 b: \xe2\x80\xae"
+                                                          "Invalid data found when processing input\n")
+                                            << QStringLiteral("a]0;title b: Invalid data found when processing input");
         QTest::newRow("repeated warning")
             << QByteArray("first\n") + QByteArray("[h264 @ 0x55d0] no frame!\n").repeated(5000)
             << QStringLiteral("first\n[h264] no frame!");
-        QTest::newRow("endless line") << QByteArray(100000, 'x')
-                                      << QString(239, QLatin1Char('x')) + QChar(0x2026);
+        QTest::newRow("endless line") << QByteArray(100000, 'x') << QString(239, QLatin1Char('x')) + QChar(0x2026);
     }
 
     void hostile_output()

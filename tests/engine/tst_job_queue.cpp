@@ -240,13 +240,15 @@ private slots:
         QTest::addColumn<int>("jobs");
         QTest::addColumn<QStringList>("files");  // "clip" or the name of a blocking source
         QTest::addColumn<QList<State>>("expected");
-        QTest::newRow("two at once")
-            << 2 << QStringList{QStringLiteral("clip"), QStringLiteral("p1"), QStringLiteral("p2"),
-                                QStringLiteral("clip"), QStringLiteral("clip")}
-            << QList<State>{State::Done, State::Cancelled, State::Cancelled, State::NotStarted, State::NotStarted};
-        QTest::newRow("one at a time")
-            << 1 << QStringList{QStringLiteral("clip"), QStringLiteral("p1"), QStringLiteral("clip")}
-            << QList<State>{State::Done, State::Cancelled, State::NotStarted};
+        QTest::newRow("two at once") << 2
+                                     << QStringList{QStringLiteral("clip"), QStringLiteral("p1"), QStringLiteral("p2"),
+                                                    QStringLiteral("clip"), QStringLiteral("clip")}
+                                     << QList<State>{State::Done, State::Cancelled, State::Cancelled, State::NotStarted,
+                                                     State::NotStarted};
+        QTest::newRow("one at a time") << 1
+                                       << QStringList{QStringLiteral("clip"), QStringLiteral("p1"),
+                                                      QStringLiteral("clip")}
+                                       << QList<State>{State::Done, State::Cancelled, State::NotStarted};
     }
 
     void stop_mid_batch()

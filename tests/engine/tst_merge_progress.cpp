@@ -28,17 +28,16 @@ private slots:
         QTest::newRow("a value without its line end waits")
             << ten << QByteArrayList{"out_time_us=5000000"} << QList<int>{};
         QTest::newRow("CRLF line ends") << ten << QByteArrayList{"out_time_us=5000000\r\n"} << QList<int>{79};
-        QTest::newRow("no time yet") << ten << QByteArrayList{"out_time_us=N/A\nout_time_us=-23220\n"}
-                                     << QList<int>{};
+        QTest::newRow("no time yet") << ten << QByteArrayList{"out_time_us=N/A\nout_time_us=-23220\n"} << QList<int>{};
         QTest::newRow("never falls back")
             << ten << QByteArrayList{"out_time_us=5000000\nout_time_us=3000000\nout_time_us=6000000\n"}
             << QList<int>{79, 83};
-        QTest::newRow("less than a step above the start") << ten << QByteArrayList{"out_time_us=100000\n"}
-                                                           << QList<int>{};
+        QTest::newRow("less than a step above the start")
+            << ten << QByteArrayList{"out_time_us=100000\n"} << QList<int>{};
         QTest::newRow("past the duration stops at 99")
             << ten << QByteArrayList{"out_time_us=12000000\nout_time_us=13000000\n"} << QList<int>{99};
-        QTest::newRow("unknown duration") << std::optional<double>() << QByteArrayList{"out_time_us=5000000\n"}
-                                          << QList<int>{};
+        QTest::newRow("unknown duration")
+            << std::optional<double>() << QByteArrayList{"out_time_us=5000000\n"} << QList<int>{};
         QTest::newRow("zero duration") << std::optional<double>(0.0) << QByteArrayList{"out_time_us=5000000\n"}
                                        << QList<int>{};
         QTest::newRow("overlong line is dropped, the next one counts")

@@ -238,7 +238,9 @@ private slots:
             const auto frame = static_cast<std::int64_t>(i);
             if (out->at(frame, 0) != all[i] || out->at(frame, 1) != all[i])
                 QFAIL(qPrintable(QStringLiteral("value %1 came back as %2, %3")
-                                     .arg(all[i]).arg(out->at(frame, 0)).arg(out->at(frame, 1))));
+                                     .arg(all[i])
+                                     .arg(out->at(frame, 0))
+                                     .arg(out->at(frame, 1))));
         }
     }
 
@@ -262,7 +264,8 @@ private slots:
         for (std::size_t i = 0; i < frames; ++i) {
             const int error = std::abs(back->at(static_cast<std::int64_t>(i), 0) - mono[i]);
             if (error > 3)
-                QFAIL(qPrintable(QStringLiteral("value %1 at frame %2 is %3 steps off").arg(mono[i]).arg(i).arg(error)));
+                QFAIL(
+                    qPrintable(QStringLiteral("value %1 at frame %2 is %3 steps off").arg(mono[i]).arg(i).arg(error)));
             within_one += error <= 1 ? 1 : 0;
         }
         QVERIFY2(within_one * 10 >= frames * 7, qPrintable(QString::number(within_one)));
@@ -342,8 +345,8 @@ private slots:
         QTest::addColumn<int>("channels");
         for (const auto& [name, direction] :
              {std::pair{"forward", Direction::Forward}, std::pair{"inverse", Direction::Inverse}}) {
-            for (const char* kind : {"float", "double", "24-bit", "8-bit", "big-endian RIFX", "AIFF", "text",
-                                     "empty file", "missing"})
+            for (const char* kind :
+                 {"float", "double", "24-bit", "8-bit", "big-endian RIFX", "AIFF", "text", "empty file", "missing"})
                 QTest::addRow("%s %s", name, kind) << direction << QString::fromLatin1(kind) << 2;
         }
         QTest::newRow("inverse 3 channels") << Direction::Inverse << QStringLiteral("3 channels") << 3;
@@ -447,8 +450,8 @@ private slots:
         });
         // the output grows under a temporary name beside the final one
         const auto pending = [&] {
-            return QDir(dir_.path()).entryInfoList({PENDING_OUTPUT_PREFIX + QLatin1Char('*')},
-                                                   QDir::Files | QDir::Hidden);
+            return QDir(dir_.path())
+                .entryInfoList({PENDING_OUTPUT_PREFIX + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
         };
         QTRY_VERIFY_WITH_TIMEOUT(pending().size() == 1 && pending().first().size() > 44, 30000);
         QVERIFY(!QFile::exists(out));

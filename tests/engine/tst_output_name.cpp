@@ -48,18 +48,17 @@ private slots:
         const QString a = QStringLiteral("a.mp4");
         QTest::newRow("free") << a << QStringList{} << false << QStringLiteral("a_已处理.mp4");
         QTest::newRow("restore suffix") << a << QStringList{} << true << QStringLiteral("a_已还原.mp4");
-        QTest::newRow("taken twice")
-            << a << QStringList{QStringLiteral("a_已处理.mp4"), QStringLiteral("a_已处理_1.mp4")} << false
-            << QStringLiteral("a_已处理_2.mp4");
-        QTest::newRow("gap at _1")
-            << a << QStringList{QStringLiteral("a_已处理.mp4"), QStringLiteral("a_已处理_2.mp4")} << false
-            << QStringLiteral("a_已处理_1.mp4");
-        QTest::newRow("folder in the way") << a << QStringList{QStringLiteral("a_已处理.mp4/")} << false
-                                           << QStringLiteral("a_已处理_1.mp4");
+        QTest::newRow("taken twice") << a
+                                     << QStringList{QStringLiteral("a_已处理.mp4"), QStringLiteral("a_已处理_1.mp4")}
+                                     << false << QStringLiteral("a_已处理_2.mp4");
+        QTest::newRow("gap at _1") << a << QStringList{QStringLiteral("a_已处理.mp4"), QStringLiteral("a_已处理_2.mp4")}
+                                   << false << QStringLiteral("a_已处理_1.mp4");
+        QTest::newRow("folder in the way")
+            << a << QStringList{QStringLiteral("a_已处理.mp4/")} << false << QStringLiteral("a_已处理_1.mp4");
         QTest::newRow("other suffix does not count")
             << a << QStringList{QStringLiteral("a_已还原.mp4")} << false << QStringLiteral("a_已处理.mp4");
-        QTest::newRow("any input extension") << QStringLiteral("clip.final.mov") << QStringList{} << false
-                                             << QStringLiteral("clip.final_已处理.mp4");
+        QTest::newRow("any input extension")
+            << QStringLiteral("clip.final.mov") << QStringList{} << false << QStringLiteral("clip.final_已处理.mp4");
         QTest::newRow("no extension") << QStringLiteral("movie") << QStringList{} << false
                                       << QStringLiteral("movie_已处理.mp4");
         QTest::newRow("dot file") << QStringLiteral(".mp4") << QStringList{} << false
@@ -107,7 +106,7 @@ private slots:
         QTest::addColumn<QString>("chosen");
         const QString han(82, QChar(0x6C49));
         const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // 4 bytes, 2 UTF-16 units
-        const QString accented = QStringLiteral("e\u0301");        // one character of two code points
+        const QString accented = QStringLiteral("e\u0301");          // one character of two code points
         QTest::newRow("82 Chinese characters") << han << 0 << han.left(80) + QStringLiteral("_已处理.mp4");
         QTest::newRow("82 Chinese characters, _1") << han << 1 << han.left(79) + QStringLiteral("_已处理_1.mp4");
         QTest::newRow("emoji kept whole") << QString(236, QLatin1Char('a')) + face + face + face << 0

@@ -144,8 +144,9 @@ private slots:
         QCOMPARE(::utimes(QFile::encodeName(old).constData(), two_days_ago), 0);
 
         QCOMPARE(temp_folders::remove_abandoned(root.path()), 1);
-        QCOMPARE(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-                 (QStringList{temp_folders::JOB_FOLDER_PREFIX + QStringLiteral("young"), QStringLiteral("someone-elses")}));
+        QCOMPARE(
+            dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            (QStringList{temp_folders::JOB_FOLDER_PREFIX + QStringLiteral("young"), QStringLiteral("someone-elses")}));
 #endif
     }
 };

@@ -32,7 +32,6 @@ using Reports = QList<QPair<int, QString>>;
 const QString ANALYSE = QStringLiteral("正在分析视频...");
 const QString MERGE = QStringLiteral("正在合成视频...");
 
-
 Reports reports_of(bool process)
 {
     return {{10, ANALYSE},
@@ -86,13 +85,13 @@ class TestVideoJobs : public QObject {
     Q_OBJECT
 
     QTemporaryDir scratch_;
-    QString temp_root_;  // the jobs' temporary folders land here
-    QString clip_;       // picture and sound
-    QString silent_;     // picture only
-    QString sound_only_; // sound only
-    QString mono_;       // picture and mono sound
-    QString ffv1_;       // a picture codec MP4 cannot hold
-    QString text_;       // not a video at all
+    QString temp_root_;   // the jobs' temporary folders land here
+    QString clip_;        // picture and sound
+    QString silent_;      // picture only
+    QString sound_only_;  // sound only
+    QString mono_;        // picture and mono sound
+    QString ffv1_;        // a picture codec MP4 cannot hold
+    QString text_;        // not a video at all
     int serial_ = 0;
 
     QString out_path() { return scratch_.filePath(QStringLiteral("out%1.mp4").arg(++serial_)); }
@@ -123,10 +122,10 @@ private slots:
         QCOMPARE(test_media::make_clip(sound_only_, no_picture), QString());
         QCOMPARE(test_media::make_clip(mono_, mono), QString());
         ffv1_ = scratch_.filePath(QStringLiteral("ffv1.mkv"));
-        const auto ffv1 = test_media::run(test_media::ffmpeg(),
-                                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), clip_,
-                                           QStringLiteral("-c:v"), QStringLiteral("ffv1"), QStringLiteral("-c:a"),
-                                           QStringLiteral("copy"), ffv1_});
+        const auto ffv1 =
+            test_media::run(test_media::ffmpeg(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                                   clip_, QStringLiteral("-c:v"), QStringLiteral("ffv1"),
+                                                   QStringLiteral("-c:a"), QStringLiteral("copy"), ffv1_});
         QCOMPARE(ffv1.exit_code, 0);
         text_ = scratch_.filePath(QStringLiteral("text.mp4"));
         QFile text(text_);
@@ -194,9 +193,9 @@ private slots:
         const VideoProcessor vp;
         QVERIFY(vp.process_video(clip_, out));
         const QString wav = scratch_.filePath(QStringLiteral("mirror.wav"));
-        const auto r = test_media::run(test_media::ffmpeg(),
-                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), out,
-                                        QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-y"), wav});
+        const auto r = test_media::run(test_media::ffmpeg(), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                              QStringLiteral("-i"), out, QStringLiteral("-c:a"),
+                                                              QStringLiteral("pcm_s16le"), QStringLiteral("-y"), wav});
         QCOMPARE(r.exit_code, 0);
         const auto track = test_media::read_wav(wav);
         QVERIFY(track && track->frames() > 40000);
@@ -247,15 +246,15 @@ private slots:
         QTest::addColumn<int>("reports");
         for (const bool process : {true, false}) {
             const char* kind = process ? "process" : "restore";
-            QTest::addRow("%s, no sound stream", kind) << process << QStringLiteral("silent")
-                                                       << QStringLiteral("分析视频失败: ")
-                                                       << QStringLiteral("源视频没有音频流") << 1;
-            QTest::addRow("%s, no picture stream", kind) << process << QStringLiteral("sound")
-                                                         << QStringLiteral("合成视频失败: ")
-                                                         << QStringLiteral("源文件没有视频画面") << 3;
-            QTest::addRow("%s, missing source", kind) << process << QStringLiteral("missing")
-                                                      << QStringLiteral("分析视频失败: ")
-                                                      << QStringLiteral("无法读取源文件：文件不存在") << 1;
+            QTest::addRow("%s, no sound stream", kind)
+                << process << QStringLiteral("silent") << QStringLiteral("分析视频失败: ")
+                << QStringLiteral("源视频没有音频流") << 1;
+            QTest::addRow("%s, no picture stream", kind)
+                << process << QStringLiteral("sound") << QStringLiteral("合成视频失败: ")
+                << QStringLiteral("源文件没有视频画面") << 3;
+            QTest::addRow("%s, missing source", kind)
+                << process << QStringLiteral("missing") << QStringLiteral("分析视频失败: ")
+                << QStringLiteral("无法读取源文件：文件不存在") << 1;
         }
         QTest::newRow("process, picture MP4 cannot hold")
             << true << QStringLiteral("ffv1") << QStringLiteral("合成视频失败: ")
@@ -475,20 +474,28 @@ private slots:
     {
         const QString program_dir = scratch_.filePath(QStringLiteral("cutting-ffmpeg"));
         const QByteArray real = QFile::encodeName(test_media::ffmpeg());
-        QVERIFY(test_media::write_script(QDir(program_dir).filePath(QStringLiteral("ffmpeg.exe")),
-                                         "case \"$*\" in\n"
-                                         "*pcm_s16le*)\n"
-                                         "  for out; do :; done\n"
-                                         "  \"" + real + "\" \"$@\" 2>\"$out.log\" || { cat \"$out.log\" >&2; exit 1; }\n"
-                                         "  \"" + real + "\" -v error -i \"$out\" -t 0.5 -c copy -y \"$out.cut.wav\" || exit 1\n"
+        QVERIFY(
+            test_media::write_script(QDir(program_dir).filePath(QStringLiteral("ffmpeg.exe")),
+                                     "case \"$*\" in\n"
+                                     "*pcm_s16le*)\n"
+                                     "  for out; do :; done\n"
+                                     "  \"" +
+                                         real +
+                                         "\" \"$@\" 2>\"$out.log\" || { cat \"$out.log\" >&2; exit 1; }\n"
+                                         "  \"" +
+                                         real +
+                                         "\" -v error -i \"$out\" -t 0.5 -c copy -y \"$out.cut.wav\" || exit 1\n"
                                          "  mv \"$out.cut.wav\" \"$out\"; cat \"$out.log\" >&2; rm -f \"$out.log\" ;;\n"
-                                         "*) exec \"" + real + "\" \"$@\" ;;\n"
+                                         "*) exec \"" +
+                                         real +
+                                         "\" \"$@\" ;;\n"
                                          "esac\n"));
         const VideoProcessor vp(program_dir);
         const QString out = out_path();
         const Outcome o = run_job(vp, true, clip_, out);
         QVERIFY(o.error);
-        QVERIFY2(o.error->text().startsWith(QStringLiteral("分析视频失败: 提取的音轨不完整")), qPrintable(o.error->text()));
+        QVERIFY2(o.error->text().startsWith(QStringLiteral("分析视频失败: 提取的音轨不完整")),
+                 qPrintable(o.error->text()));
         QVERIFY2(o.error->text().contains(QStringLiteral("文件中只有 0.5")), qPrintable(o.error->text()));
         QCOMPARE(o.reports, reports_of(true).mid(0, 1));
         QVERIFY(!QFile::exists(out));
@@ -498,7 +505,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("log");
         QTest::addColumn<std::optional<std::int64_t>>("bytes");
-        QTest::newRow("closing line") << QByteArray("size=     517kB time=00:00:03.00\nvideo:0kB audio:517kB subtitle:0kB")
+        QTest::newRow("closing line") << QByteArray(
+                                             "size=     517kB time=00:00:03.00\nvideo:0kB audio:517kB subtitle:0kB")
                                       << std::optional<std::int64_t>(517 * 1024);
         QTest::newRow("past 4 GiB") << QByteArray("video:0kB audio:4310712kB subtitle:0kB other streams:0kB")
                                     << std::optional<std::int64_t>(std::int64_t{4310712} * 1024);
@@ -548,7 +556,8 @@ private slots:
     // The source's length as ffmpeg reads it, which sizes the room a job needs.
     void duration_from_log()
     {
-        const auto r = test_media::run(test_media::ffmpeg(), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), clip_});
+        const auto r =
+            test_media::run(test_media::ffmpeg(), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), clip_});
         const auto seconds = duration_from_ffmpeg_log(r.err);
         QVERIFY(seconds);
         QVERIFY2(std::abs(*seconds - 1.0) < 0.1, qPrintable(QString::number(*seconds)));

@@ -116,8 +116,7 @@ private slots:
     void cleanup()
     {
         // no temporary output is ever left behind
-        QCOMPARE(QDir(dir_.path()).entryList({PENDING_OUTPUT_PREFIX + QLatin1Char('*')},
-                                             QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(dir_.path()).entryList({PENDING_OUTPUT_PREFIX + QLatin1Char('*')}, QDir::Files | QDir::Hidden),
                  QStringList());
     }
 
@@ -278,8 +277,7 @@ private slots:
         QVERIFY(QFile::resize(in, 44 + 40 * 4));
         std::vector<std::int16_t> buffer(200 * 2);
         try {
-            while (reader.read(buffer.data(), 30) > 0) {
-            }
+            while (reader.read(buffer.data(), 30) > 0) {}
             QFAIL("no error");
         } catch (const JobError& e) {
             QVERIFY2(e.text().contains(QStringLiteral("文件不完整")), qPrintable(e.text()));
@@ -311,7 +309,9 @@ private slots:
         QVERIFY(write_file(in, wav_bytes(Header{})));
         const QByteArray before = bytes_of(in);
 #ifndef Q_OS_WIN
-        QCOMPARE(::link(QFile::encodeName(in).constData(), QFile::encodeName(dir.filePath(QStringLiteral("link.wav"))).constData()), 0);
+        QCOMPARE(::link(QFile::encodeName(in).constData(),
+                        QFile::encodeName(dir.filePath(QStringLiteral("link.wav"))).constData()),
+                 0);
         QVERIFY(QFile::link(in, dir.filePath(QStringLiteral("symlink.wav"))));
 #endif
         QVERIFY(file_identity::same_file(in, dir.filePath(spelling)));
@@ -359,8 +359,8 @@ private slots:
         QVERIFY(error);
         QVERIFY2(error->text().contains(device), qPrintable(error->text()));
         QVERIFY(!QFileInfo(device).isFile());
-        QVERIFY(QDir(QStringLiteral("/dev")).entryList({PENDING_OUTPUT_PREFIX + QLatin1Char('*')},
-                                                       QDir::Files | QDir::Hidden | QDir::System)
+        QVERIFY(QDir(QStringLiteral("/dev"))
+                    .entryList({PENDING_OUTPUT_PREFIX + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)
                     .isEmpty());
     }
 

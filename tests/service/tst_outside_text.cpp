@@ -18,7 +18,8 @@ void OutsideTextTest::cleaned_for_one_line_data()
     QTest::addColumn<QString>("shown");
 
     const QChar fffd(QChar::ReplacementCharacter);
-    QTest::newRow("plain Chinese and markup") << QStringLiteral("服务维护中 <b>x</b>") << QStringLiteral("服务维护中 <b>x</b>");
+    QTest::newRow("plain Chinese and markup")
+        << QStringLiteral("服务维护中 <b>x</b>") << QStringLiteral("服务维护中 <b>x</b>");
     QTest::newRow("CR LF is one space") << QStringLiteral("第一行\r\n第二行") << QStringLiteral("第一行 第二行");
     QTest::newRow("LF, CR, tab") << QStringLiteral("a\nb\rc\td") << QStringLiteral("a b c d");
     QTest::newRow("blank lines") << QStringLiteral("a\n\n\r\nb") << QStringLiteral("a b");
@@ -26,18 +27,22 @@ void OutsideTextTest::cleaned_for_one_line_data()
         << QString(QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") + QChar(0x2029) + QStringLiteral("c"))
         << QStringLiteral("a b c");
     QTest::newRow("right-to-left override taken out")
-        << QString(QStringLiteral("invoice") + QChar(0x202e) + QStringLiteral("fdp.exe")) << QStringLiteral("invoicefdp.exe");
+        << QString(QStringLiteral("invoice") + QChar(0x202e) + QStringLiteral("fdp.exe"))
+        << QStringLiteral("invoicefdp.exe");
     QTest::newRow("isolates and marks taken out")
         << QString(QChar(0x2067) + QStringLiteral("ab") + QChar(0x2069) + QChar(0x200f) + QChar(0x061c))
         << QStringLiteral("ab");
-    QTest::newRow("NUL, bell, escape, DEL")
-        << QString::fromUtf16(u"a\0b\x07" u"c\x1b[2Jd\x7f", 11) << QString(QStringLiteral("a") + fffd + QStringLiteral("b") + fffd
-                                                                        + QStringLiteral("c") + fffd + QStringLiteral("[2Jd") + fffd);
+    QTest::newRow("NUL, bell, escape, DEL") << QString::fromUtf16(u"a\0b\x07"
+                                                                  u"c\x1b[2Jd\x7f",
+                                                                  11)
+                                            << QString(QStringLiteral("a") + fffd + QStringLiteral("b") + fffd +
+                                                       QStringLiteral("c") + fffd + QStringLiteral("[2Jd") + fffd);
     QTest::newRow("C1 control") << QString(QStringLiteral("a") + QChar(0x9b) + QStringLiteral("b"))
                                 << QString(QStringLiteral("a") + fffd + QStringLiteral("b"));
     QTest::newRow("lone surrogate") << QString(QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b"))
                                     << QString(QStringLiteral("a") + fffd + QStringLiteral("b"));
-    QTest::newRow("emoji sequence kept whole") << QStringLiteral("👨‍👩‍👧 小明") << QStringLiteral("👨‍👩‍👧 小明");
+    QTest::newRow("emoji sequence kept whole")
+        << QStringLiteral("👨‍👩‍👧 小明") << QStringLiteral("👨‍👩‍👧 小明");
     QTest::newRow("empty") << QString() << QString();
 
     const QString full(OUTSIDE_TEXT_MAX, u'x');

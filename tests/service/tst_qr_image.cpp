@@ -66,11 +66,13 @@ void QrImageTest::reads_back_as_the_text_data()
     QTest::addColumn<int>("size");
 
     QTest::newRow("short URL") << "https://127.0.0.1:8443/scan?session_id=1" << 180;
-    QTest::newRow("sign-in URL") << "https://api.example.invalid/shipinxitong/scan?session_id=9f86d081884c7d659a2feaa0c55ad015&t=1718000000"
-                                 << 180;
+    QTest::newRow("sign-in URL")
+        << "https://api.example.invalid/shipinxitong/scan?session_id=9f86d081884c7d659a2feaa0c55ad015&t=1718000000"
+        << 180;
     QTest::newRow("Chinese and symbols") << "https://例子.invalid/登录?名=张三&x='$\"<>" << 180;
     QTest::newRow("long URL, larger image")
-        << QStringLiteral("https://127.0.0.1:8443/scan?session_id=") + QString(260, u'7') + QStringLiteral("&end=1") << 600;
+        << QStringLiteral("https://127.0.0.1:8443/scan?session_id=") + QString(260, u'7') + QStringLiteral("&end=1")
+        << 600;
 }
 
 void QrImageTest::reads_back_as_the_text()

@@ -82,11 +82,14 @@ private slots:
 private:
     QString origin(const char* listener, const char* scheme = "https") const
     {
-        return QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1StringView(scheme)).arg(ports_.value(QLatin1StringView(listener)).toInt());
+        return QStringLiteral("%1://127.0.0.1:%2")
+            .arg(QLatin1StringView(scheme))
+            .arg(ports_.value(QLatin1StringView(listener)).toInt());
     }
     int held_connections() const
     {
-        return call(ServiceClient(origin("main"), trusted_), QStringLiteral("_open"))[QLatin1StringView("hold")].toInt(-1);
+        return call(ServiceClient(origin("main"), trusted_), QStringLiteral("_open"))[QLatin1StringView("hold")].toInt(
+            -1);
     }
     QJsonArray server_log() const
     {
@@ -102,7 +105,8 @@ void ServiceClientTest::initTestCase()
 {
     // The proxy test sets its own; anything from the outside would send
     // loopback requests astray.
-    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+    for (const char* name :
+         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "no_proxy", "NO_PROXY"})
         qunsetenv(name);
 
     QString error;
@@ -121,16 +125,29 @@ void ServiceClientTest::request_carries_endpoint_headers_and_body_data()
     QTest::addColumn<QString>("body");
 
     const Data none;
-    QTest::newRow("get with a query") << "echo/wx_login_check.php?session_id=ab12" << none << "" << "GET" << "";
-    QTest::newRow("query sent as written")
-        << "echo/x.php?session_id=a%2Fb%26c+d&e=f=g;h,i:j@k/l?m" << none << "" << "GET" << "";
-    QTest::newRow("token as bearer") << "echo/me.php" << none << "tok-1.2_3" << "GET" << "";
-    QTest::newRow("empty object posts {}") << "echo/save.php" << Data(QJsonObject()) << "" << "POST" << "{}";
+    QTest::newRow("get with a query") << "echo/wx_login_check.php?session_id=ab12" << none << ""
+                                      << "GET"
+                                      << "";
+    QTest::newRow("query sent as written") << "echo/x.php?session_id=a%2Fb%26c+d&e=f=g;h,i:j@k/l?m" << none << ""
+                                           << "GET"
+                                           << "";
+    QTest::newRow("token as bearer") << "echo/me.php" << none << "tok-1.2_3"
+                                     << "GET"
+                                     << "";
+    QTest::newRow("empty object posts {}") << "echo/save.php" << Data(QJsonObject()) << ""
+                                           << "POST"
+                                           << "{}";
     QTest::newRow("object as compact UTF-8")
-        << "echo/save.php" << Data(QJsonObject{{QStringLiteral("名称"), QStringLiteral("视频 1")}, {QStringLiteral("n"), 2}})
-        << "t" << "POST" << "{\"n\":2,\"名称\":\"视频 1\"}";
-    QTest::newRow("array") << "echo/list.php" << Data(QJsonArray{1, QStringLiteral("a")}) << "" << "POST" << "[1,\"a\"]";
-    QTest::newRow("bare string") << "echo/s.php" << Data(QJsonValue(QStringLiteral("x"))) << "" << "POST" << "\"x\"";
+        << "echo/save.php"
+        << Data(QJsonObject{{QStringLiteral("名称"), QStringLiteral("视频 1")}, {QStringLiteral("n"), 2}}) << "t"
+        << "POST"
+        << "{\"n\":2,\"名称\":\"视频 1\"}";
+    QTest::newRow("array") << "echo/list.php" << Data(QJsonArray{1, QStringLiteral("a")}) << ""
+                           << "POST"
+                           << "[1,\"a\"]";
+    QTest::newRow("bare string") << "echo/s.php" << Data(QJsonValue(QStringLiteral("x"))) << ""
+                                 << "POST"
+                                 << "\"x\"";
 }
 
 void ServiceClientTest::request_carries_endpoint_headers_and_body()
@@ -165,7 +182,8 @@ void ServiceClientTest::reply_is_decoded_data()
     const QByteArray envelope = R"({"success":false,"message":"服务维护中","code":7})";
     QTest::newRow("400 with an envelope") << "status/400/json" << envelope << "";
     QTest::newRow("500 with an envelope") << "status/500/json" << envelope << "";
-    QTest::newRow("404 html page") << "status/404/html" << QByteArray(R"({"success":false,"message":"HTTP 404"})") << "";
+    QTest::newRow("404 html page") << "status/404/html" << QByteArray(R"({"success":false,"message":"HTTP 404"})")
+                                   << "";
     QTest::newRow("404 empty") << "status/404/empty" << QByteArray(R"({"success":false,"message":"HTTP 404"})") << "";
     QTest::newRow("503 empty") << "status/503/empty" << QByteArray(R"({"success":false,"message":"HTTP 503"})") << "";
     QTest::newRow("200 html") << "body/html" << QByteArray() << "网络错误: ";
@@ -201,8 +219,10 @@ void ServiceClientTest::transport_failures_become_envelopes_data()
     probe.close();
     const QString ca = ports_.value(QLatin1StringView("ca")).toString();
 
-    QTest::newRow("untrusted certificate") << origin("main") << "" << "echo/a" << false;
-    QTest::newRow("unreadable extra root") << origin("main") << odd_.state_path(QStringLiteral("none.pem")) << "echo/a" << false;
+    QTest::newRow("untrusted certificate") << origin("main") << ""
+                                           << "echo/a" << false;
+    QTest::newRow("unreadable extra root")
+        << origin("main") << odd_.state_path(QStringLiteral("none.pem")) << "echo/a" << false;
     QTest::newRow("certificate for another host") << origin("wrong_host") << ca << "echo/a" << false;
     QTest::newRow("refused port") << refused << ca << "echo/a" << false;
     QTest::newRow("handshake never answered") << origin("silent") << ca << "echo/a" << true;
@@ -341,7 +361,7 @@ void ServiceClientTest::server_text_in_failures_is_bounded()
 
 void ServiceClientTest::redirects_data()
 {
-    QTest::addColumn<QString>("to");         // Location, {main}/{other}/{plain} replaced
+    QTest::addColumn<QString>("to");  // Location, {main}/{other}/{plain} replaced
     QTest::addColumn<int>("code");
     QTest::addColumn<Data>("data");
     QTest::addColumn<QString>("landed_on");  // listener that answers; "" = refused
@@ -350,13 +370,21 @@ void ServiceClientTest::redirects_data()
 
     const Data none;
     const Data post = QJsonObject{{QStringLiteral("a"), 1}};
-    QTest::newRow("same origin keeps the token") << "/echo/r1" << 302 << none << "main" << "GET" << true;
-    QTest::newRow("another port drops the token") << "{other}/echo/r2" << 302 << none << "other" << "GET" << false;
-    QTest::newRow("another host name drops the token") << "https://localhost:{mainport}/echo/r3" << 301 << none << "main" << "GET" << false;
-    QTest::newRow("307 keeps the POST") << "/echo/r4" << 307 << post << "main" << "POST" << true;
-    QTest::newRow("303 turns a POST into GET") << "/echo/r5" << 303 << post << "main" << "GET" << true;
-    QTest::newRow("https to http refused") << "{plain}/echo/r6" << 302 << none << "" << "" << false;
-    QTest::newRow("endless loop stops") << "/loop" << 302 << none << "" << "" << false;
+    QTest::newRow("same origin keeps the token") << "/echo/r1" << 302 << none << "main"
+                                                 << "GET" << true;
+    QTest::newRow("another port drops the token") << "{other}/echo/r2" << 302 << none << "other"
+                                                  << "GET" << false;
+    QTest::newRow("another host name drops the token")
+        << "https://localhost:{mainport}/echo/r3" << 301 << none << "main"
+        << "GET" << false;
+    QTest::newRow("307 keeps the POST") << "/echo/r4" << 307 << post << "main"
+                                        << "POST" << true;
+    QTest::newRow("303 turns a POST into GET") << "/echo/r5" << 303 << post << "main"
+                                               << "GET" << true;
+    QTest::newRow("https to http refused") << "{plain}/echo/r6" << 302 << none << ""
+                                           << "" << false;
+    QTest::newRow("endless loop stops") << "/loop" << 302 << none << ""
+                                        << "" << false;
 }
 
 void ServiceClientTest::redirects()
@@ -374,21 +402,23 @@ void ServiceClientTest::redirects()
         .replace(QStringLiteral("{other}"), origin("other"))
         .replace(QStringLiteral("{plain}"), origin("plain", "http"))
         .replace(QStringLiteral("{mainport}"), QString::number(ports_.value(QLatin1StringView("main")).toInt()));
-    const QString endpoint = QStringLiteral("redirect?code=%1&to=%2").arg(code).arg(QString::fromLatin1(QUrl::toPercentEncoding(to)));
+    const QString endpoint =
+        QStringLiteral("redirect?code=%1&to=%2").arg(code).arg(QString::fromLatin1(QUrl::toPercentEncoding(to)));
     const QJsonValue reply = call(ServiceClient(origin("main"), trusted_), endpoint, data, QStringLiteral("secret"));
 
     if (landed_on.isEmpty()) {
         verify_failure(reply, QStringLiteral("网络错误: "));
         for (const QJsonValue& entry : server_log())
-            QVERIFY2(entry[QLatin1StringView("listener")].toString() != QLatin1StringView("plain")
-                         || entry[QLatin1StringView("target")].toString() != QUrl(to).path(),
+            QVERIFY2(entry[QLatin1StringView("listener")].toString() != QLatin1StringView("plain") ||
+                         entry[QLatin1StringView("target")].toString() != QUrl(to).path(),
                      "the plain-HTTP target was requested");
         return;
     }
     const QJsonObject seen = reply.toObject();
     QCOMPARE(seen.value(QLatin1StringView("target")).toString(), QUrl(to).path());
     QCOMPARE(seen.value(QLatin1StringView("method")).toString(), method);
-    QCOMPARE(seen.value(QLatin1StringView("body")).toString(), method == QLatin1StringView("POST") ? QStringLiteral("{\"a\":1}") : QString());
+    QCOMPARE(seen.value(QLatin1StringView("body")).toString(),
+             method == QLatin1StringView("POST") ? QStringLiteral("{\"a\":1}") : QString());
     QCOMPARE(header_values(seen, QStringLiteral("Authorization")),
              token_kept ? QStringList{QStringLiteral("Bearer secret")} : QStringList());
     QCOMPARE(header_values(seen, QStringLiteral("User-Agent")), QStringList{QStringLiteral("OrvaneVideo/5.0")});
@@ -410,9 +440,9 @@ void ServiceClientTest::system_proxy_is_used()
     const QString tunnel = QStringLiteral("127.0.0.1:%1").arg(ports_.value(QLatin1StringView("main")).toInt());
     const QJsonArray log = server_log();
     QVERIFY(std::any_of(log.begin(), log.end(), [&](const QJsonValue& entry) {
-        return entry[QLatin1StringView("listener")].toString() == QLatin1StringView("plain")
-               && entry[QLatin1StringView("method")].toString() == QLatin1StringView("CONNECT")
-               && entry[QLatin1StringView("target")].toString() == tunnel;
+        return entry[QLatin1StringView("listener")].toString() == QLatin1StringView("plain") &&
+               entry[QLatin1StringView("method")].toString() == QLatin1StringView("CONNECT") &&
+               entry[QLatin1StringView("target")].toString() == tunnel;
     }));
 }
 
@@ -462,12 +492,18 @@ void ServiceClientTest::sign_in_against_the_stand_in()
     const QJsonValue confirmed = call(api, check);
     QCOMPARE(confirmed[QLatin1StringView("status")].toString(), QStringLiteral("confirmed"));
     QVERIFY(!confirmed[QLatin1StringView("token")].toString().isEmpty());
-    QCOMPARE(confirmed[QLatin1StringView("user")][QLatin1StringView("nickname")].toString(), QStringLiteral("小橙 ' $HOME"));
-    QCOMPARE(confirmed[QLatin1StringView("user")][QLatin1StringView("avatar")].toString(), origin + QStringLiteral("/avatar.png"));
+    QCOMPARE(confirmed[QLatin1StringView("user")][QLatin1StringView("nickname")].toString(),
+             QStringLiteral("小橙 ' $HOME"));
+    QCOMPARE(confirmed[QLatin1StringView("user")][QLatin1StringView("avatar")].toString(),
+             origin + QStringLiteral("/avatar.png"));
 
     // Unknown sessions fail without a status; a configured failure reaches the caller.
-    QCOMPARE(call(api, QStringLiteral("wx_login_check.php?session_id=nope")).toObject().contains(QLatin1StringView("status")), false);
-    call(control, QStringLiteral("_control/config"), QJsonObject{{QStringLiteral("fail_start"), QStringLiteral("维护中")}});
+    QCOMPARE(call(api, QStringLiteral("wx_login_check.php?session_id=nope"))
+                 .toObject()
+                 .contains(QLatin1StringView("status")),
+             false);
+    call(control, QStringLiteral("_control/config"),
+         QJsonObject{{QStringLiteral("fail_start"), QStringLiteral("维护中")}});
     QCOMPARE(call(api, QStringLiteral("wx_login_start.php")), parse(R"({"success":false,"message":"维护中"})"));
 
     // What the stand-in saw: the client's headers, no credential.

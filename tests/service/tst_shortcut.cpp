@@ -55,12 +55,18 @@ void ShortcutTest::values_reach_powershell_only_as_environment_data()
     QTest::addColumn<QString>("program_folder");
     QTest::addColumn<bool>("with_icon");
 
-    QTest::newRow("plain") << "Desktop" << "app" << true;
-    QTest::newRow("spaces") << "My Desktop" << "Program Files/Orvane Video" << true;
-    QTest::newRow("apostrophes") << "O'Brien's Desktop" << "it's here" << false;
-    QTest::newRow("dollar signs") << "$env:TEMP $(calc)" << "${HOME};$x" << true;
-    QTest::newRow("Chinese letters") << "桌面" << "程序/视频 处理" << true;
-    QTest::newRow("quotes, backticks, percent") << "a\"b`c" << "%PATH% & del" << false;
+    QTest::newRow("plain") << "Desktop"
+                           << "app" << true;
+    QTest::newRow("spaces") << "My Desktop"
+                            << "Program Files/Orvane Video" << true;
+    QTest::newRow("apostrophes") << "O'Brien's Desktop"
+                                 << "it's here" << false;
+    QTest::newRow("dollar signs") << "$env:TEMP $(calc)"
+                                  << "${HOME};$x" << true;
+    QTest::newRow("Chinese letters") << "桌面"
+                                     << "程序/视频 处理" << true;
+    QTest::newRow("quotes, backticks, percent") << "a\"b`c"
+                                                << "%PATH% & del" << false;
 }
 
 void ShortcutTest::values_reach_powershell_only_as_environment()
@@ -96,7 +102,8 @@ void ShortcutTest::values_reach_powershell_only_as_environment()
     QCOMPARE(env.value(QStringLiteral("ORVANE_DESCRIPTION")), QStringLiteral("Orvane电商视频处理系统"));
     QCOMPARE(env.contains(QStringLiteral("ORVANE_ICON")), with_icon);
     if (with_icon)
-        QCOMPARE(env.value(QStringLiteral("ORVANE_ICON")), QDir::toNativeSeparators(folder + QStringLiteral("/logo.ico")));
+        QCOMPARE(env.value(QStringLiteral("ORVANE_ICON")),
+                 QDir::toNativeSeparators(folder + QStringLiteral("/logo.ico")));
     // The rest of the environment is the parent's, so PowerShell starts normally.
     QCOMPARE(env.value(QStringLiteral("PATH")), QStringLiteral("C:\\Windows\\System32"));
     QCOMPARE(env.value(QStringLiteral("SystemRoot")), QStringLiteral("C:\\Windows"));

@@ -243,7 +243,8 @@ void FileDialogsTest::dialogs_read_chinese_and_show_their_columns()
     QCOMPARE(folder_type, QStringLiteral("文件夹"));
     if (!folder_picker) {
         QVERIFY2(video_type.contains(QStringLiteral("视频")), qPrintable(video_type));
-        QVERIFY2(QRegularExpression(QStringLiteral("^2[.]93? [kK]B$")).match(video_size).hasMatch(), qPrintable(video_size));
+        QVERIFY2(QRegularExpression(QStringLiteral("^2[.]93? [kK]B$")).match(video_size).hasMatch(),
+                 qPrintable(video_size));
         QVERIFY2(video_date.startsWith(QString::number(QDate::currentDate().year()) + QLatin1Char('/')),
                  qPrintable(video_date));
     }

@@ -1,21 +1,21 @@
 #include "app/app.h"
+#include "gui_events.h"
 #include "runtime/background_threads.h"
 #include "runtime/result_relay.h"
-#include "gui_events.h"
-#include "ui_kit/palette.h"
-#include "ui_kit/round_btn.h"
+#include "runtime/task_poster.h"
 #include "scripted_dialogs.h"
 #include "service/service_client.h"
-#include "runtime/task_poster.h"
 #include "service/tls_settings.h"
+#include "ui_kit/palette.h"
+#include "ui_kit/round_btn.h"
 
 #include <video_processor.h>
 
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <atomic>
@@ -144,7 +144,8 @@ void ShellTest::disabled_button_keeps_its_colour_until_enabled()
 {
     QWidget parent;
     int count = 0;
-    RoundBtn btn(&parent, QStringLiteral("▶ 开始处理"), [&] { ++count; }, 120, 38, C::GREEN, C::GREEN_H, C::WHITE);
+    RoundBtn btn(
+        &parent, QStringLiteral("▶ 开始处理"), [&] { ++count; }, 120, 38, C::GREEN, C::GREEN_H, C::WHITE);
     btn.cfg({QStringLiteral("disabled"), QStringLiteral("处理中…"), {}});
     QCOMPARE(btn._lbl->text(), QStringLiteral("处理中…"));
     QCOMPARE(btn.background(), qcolor(C::BG3));
@@ -210,8 +211,8 @@ void ShellTest::shutdown_stops_a_waiting_service_call()
     // would wait for its whole time-out unless shutdown stops it.
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    const ServiceClient client(QStringLiteral("https://127.0.0.1:%1/api").arg(silent.serverPort()),
-                               make_tls_settings(), {.wait_ms = 3000});
+    const ServiceClient client(QStringLiteral("https://127.0.0.1:%1/api").arg(silent.serverPort()), make_tls_settings(),
+                               {.wait_ms = 3000});
     BackgroundThreads threads;
     QJsonValue reply;
     threads.start([&] { reply = client.api(QStringLiteral("wx_login_start.php")); });
@@ -259,8 +260,10 @@ void ShellTest::background_result_reaches_only_a_live_context()
     QStringList delivered;
     auto kept = std::make_unique<QObject>();
     auto dropped = std::make_unique<QObject>();
-    QVERIFY(run_for(threads, kept.get(), work, [&](QString text) { delivered.append(QStringLiteral("kept ") + text); }));
-    QVERIFY(run_for(threads, dropped.get(), work, [&](QString text) { delivered.append(QStringLiteral("dropped ") + text); }));
+    QVERIFY(
+        run_for(threads, kept.get(), work, [&](QString text) { delivered.append(QStringLiteral("kept ") + text); }));
+    QVERIFY(run_for(threads, dropped.get(), work,
+                    [&](QString text) { delivered.append(QStringLiteral("dropped ") + text); }));
     // Both results are posted before the second context goes; only the live one is handed its result.
     *gate = true;
     QTest::qSleep(100);

@@ -49,7 +49,10 @@ QString layout_problem(const App& app)
         if (!inside.contains(widget->geometry()))
             return QStringLiteral("%1 at (%2,%3 %4x%5) leaves the padding")
                 .arg(QString::fromLatin1(widget->metaObject()->className()))
-                .arg(widget->x()).arg(widget->y()).arg(widget->width()).arg(widget->height());
+                .arg(widget->x())
+                .arg(widget->y())
+                .arg(widget->width())
+                .arg(widget->height());
         auto* label = qobject_cast<QLabel*>(widget);
         if (label && !label->wordWrap() && label->height() < label->sizeHint().height())
             return label->text() + QStringLiteral(" is squeezed");
@@ -57,7 +60,10 @@ QString layout_problem(const App& app)
     return {};
 }
 
-bool fits(const App& app) { return QTest::qWaitFor([&app] { return layout_problem(app).isEmpty(); }, WAIT_MS); }
+bool fits(const App& app)
+{
+    return QTest::qWaitFor([&app] { return layout_problem(app).isEmpty(); }, WAIT_MS);
+}
 
 void press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
 

@@ -10,10 +10,7 @@
 
 namespace {
 
-QString query_session(const QString& session)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(session));
-}
+QString query_session(const QString& session) { return QString::fromLatin1(QUrl::toPercentEncoding(session)); }
 
 QString request_path(const QJsonValue& entry) { return entry.toObject().value(QLatin1StringView("path")).toString(); }
 
@@ -34,8 +31,8 @@ bool StandinServer::start(QString* error)
         return false;
     }
     origin_ = line.mid(6);
-    control_ = std::make_shared<const ServiceClient>(origin_,
-                                                     make_tls_settings(server_.state_path(QStringLiteral("ca.pem"))));
+    control_ =
+        std::make_shared<const ServiceClient>(origin_, make_tls_settings(server_.state_path(QStringLiteral("ca.pem"))));
     return true;
 }
 

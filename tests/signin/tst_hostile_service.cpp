@@ -1,16 +1,16 @@
 #include "app/app.h"
 #include "gui_events.h"
-#include "signin/signin_session.h"
-#include "service/login_reply.h"
 #include "runtime/outside_text.h"
-#include "ui_kit/palette.h"
-#include "ui_kit/round_btn.h"
 #include "scripted_dialogs.h"
 #include "server_process.h"
+#include "service/login_reply.h"
 #include "service/service_client.h"
+#include "service/tls_settings.h"
+#include "signin/signin_session.h"
 #include "signin_checks.h"
 #include "standin_server.h"
-#include "service/tls_settings.h"
+#include "ui_kit/palette.h"
+#include "ui_kit/round_btn.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -195,7 +195,8 @@ void HostileServiceTest::long_nickname_is_cut_and_cleaned()
 void HostileServiceTest::qr_text_of_megabytes_shows_the_notice()
 {
     // Within the reply cap; the QR encoder would take minutes over it.
-    standin_.config(QJsonObject{{QStringLiteral("qr_url"), QStringLiteral("https://x.invalid/?") + QString(4'000'000, u'q')}});
+    standin_.config(
+        QJsonObject{{QStringLiteral("qr_url"), QStringLiteral("https://x.invalid/?") + QString(4'000'000, u'q')}});
     auto app = make_app();
     Heartbeat heartbeat;
     app->_show_login();

@@ -1,16 +1,16 @@
 #include "app/app.h"
 #include "gui_events.h"
-#include "signin/signin_session.h"
-#include "ui_kit/fonts.h"
-#include "service/login_reply.h"
-#include "signin/login_widgets.h"
-#include "ui_kit/palette.h"
-#include "ui_kit/round_btn.h"
 #include "scripted_dialogs.h"
+#include "service/login_reply.h"
 #include "service/service_client.h"
+#include "service/tls_settings.h"
+#include "signin/login_widgets.h"
+#include "signin/signin_session.h"
 #include "signin_checks.h"
 #include "standin_server.h"
-#include "service/tls_settings.h"
+#include "ui_kit/fonts.h"
+#include "ui_kit/palette.h"
+#include "ui_kit/round_btn.h"
 
 #include <config.h>
 #include <video_processor.h>
@@ -223,10 +223,12 @@ void SigninTest::failed_requests_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("session_held");
 
-    QTest::newRow("service message") << object(R"({"fail_start": "服务维护中"})") << QStringLiteral("❌ 服务维护中") << false;
+    QTest::newRow("service message") << object(R"({"fail_start": "服务维护中"})") << QStringLiteral("❌ 服务维护中")
+                                     << false;
     QTest::newRow("markup message") << object(R"({"fail_start": "<b>维护</b>"})") << QStringLiteral("❌ <b>维护</b>")
                                     << false;
-    QTest::newRow("no message") << object(R"({"fail_start_no_message": true})") << QStringLiteral("❌ 获取失败") << false;
+    QTest::newRow("no message") << object(R"({"fail_start_no_message": true})") << QStringLiteral("❌ 获取失败")
+                                << false;
     QTest::newRow("no session id") << object(R"({"omit": ["session_id"]})") << QStringLiteral("❌ 获取失败") << false;
     QTest::newRow("no qr_url") << object(R"({"omit": ["qr_url"]})") << QStringLiteral("❌ 未获取到二维码地址") << true;
     QTest::newRow("empty qr_url") << object(R"({"qr_url": ""})") << QStringLiteral("❌ 未获取到二维码地址") << true;
@@ -288,9 +290,10 @@ void SigninTest::network_failure_is_shown()
     const QString base = QStringLiteral("https://127.0.0.1:%1/shipinxitong/api").arg(refused_port());
     auto app = make_app(50, std::make_shared<const ServiceClient>(base, make_tls_settings()));
     app->_show_login();
-    QVERIFY(QTest::qWaitFor([&] { return status_label(*app)->text() != QStringLiteral("⏳ 正在获取二维码…"); },
-                            WAIT_MS));
-    QVERIFY2(status_label(*app)->text().startsWith(QStringLiteral("❌ 网络错误: ")), qPrintable(status_label(*app)->text()));
+    QVERIFY(
+        QTest::qWaitFor([&] { return status_label(*app)->text() != QStringLiteral("⏳ 正在获取二维码…"); }, WAIT_MS));
+    QVERIFY2(status_label(*app)->text().startsWith(QStringLiteral("❌ 网络错误: ")),
+             qPrintable(status_label(*app)->text()));
     QCOMPARE(text_colour(status_label(*app)), qcolor(C::RED));
     QCOMPARE(qr_label(*app)->text(), QStringLiteral("加载中…"));
 }
@@ -436,8 +439,8 @@ void SigninTest::confirmed_signs_in_data()
                                      << object(R"({"nickname": "<b>粗</b><img src=\"/tmp/x.png\">", "avatar": ""})");
     QTest::newRow("no user, no token") << object(R"({"omit": ["user", "token"]})")
                                        << QStringLiteral("✅ 登录成功，欢迎 用户！") << false << QJsonObject();
-    QTest::newRow("no nickname") << object(R"({"user_raw": {"avatar": ""}})") << QStringLiteral("✅ 登录成功，欢迎 用户！")
-                                 << true << object(R"({"avatar": ""})");
+    QTest::newRow("no nickname") << object(R"({"user_raw": {"avatar": ""}})")
+                                 << QStringLiteral("✅ 登录成功，欢迎 用户！") << true << object(R"({"avatar": ""})");
     QTest::newRow("empty nickname") << object(R"({"user_raw": {"nickname": ""}})")
                                     << QStringLiteral("✅ 登录成功，欢迎 ！") << true << object(R"({"nickname": ""})");
     QTest::newRow("null user") << object(R"({"user_raw": null})") << QStringLiteral("✅ 登录成功，欢迎 用户！") << true

@@ -24,7 +24,10 @@ const QJsonObject WAITING = object(R"({"status": "waiting"})");
 const QJsonObject CONFIRMED = object(R"({"status": "confirmed", "token": "t1", "user": {"nickname": "小明"}})");
 
 const QString START = QStringLiteral("wx_login_start.php");
-QString check(const char* session) { return QStringLiteral("wx_login_check.php?session_id=") + QLatin1StringView(session); }
+QString check(const char* session)
+{
+    return QStringLiteral("wx_login_check.php?session_id=") + QLatin1StringView(session);
+}
 
 }  // namespace
 

@@ -23,20 +23,19 @@ FakeFfmpeg::FakeFfmpeg(const QString& frame)
         return;
     const QString state = dir_.filePath(QStringLiteral("state"));
     // The run blocks in reading its fifo until the test writes to it.
-    const QString script = QStringLiteral(
-                               "#!/bin/sh\n"
-                               "d=%1\n"
-                               "printf '%s\\n' \"$@\" > \"$d/args.$$\"\n"
-                               "mkfifo \"$d/release.$$\"\n"
-                               ": > \"$d/running.$$\"\n"
-                               "ls \"$d\" | grep -c '^running\\.' >> \"$d/at_once\"\n"
-                               "read -r line < \"$d/release.$$\"\n"
-                               "case \"$2\" in\n"
-                               "*undecodable*) printf 'no picture' > \"$8\" ;;\n"
-                               "*) cp %2 \"$8\" ;;\n"
-                               "esac\n"
-                               "rm -f \"$d/running.$$\" \"$d/release.$$\"\n"
-                               ": > \"$d/done.$$\"\n")
+    const QString script = QStringLiteral("#!/bin/sh\n"
+                                          "d=%1\n"
+                                          "printf '%s\\n' \"$@\" > \"$d/args.$$\"\n"
+                                          "mkfifo \"$d/release.$$\"\n"
+                                          ": > \"$d/running.$$\"\n"
+                                          "ls \"$d\" | grep -c '^running\\.' >> \"$d/at_once\"\n"
+                                          "read -r line < \"$d/release.$$\"\n"
+                                          "case \"$2\" in\n"
+                                          "*undecodable*) printf 'no picture' > \"$8\" ;;\n"
+                                          "*) cp %2 \"$8\" ;;\n"
+                                          "esac\n"
+                                          "rm -f \"$d/running.$$\" \"$d/release.$$\"\n"
+                                          ": > \"$d/done.$$\"\n")
                                .arg(quoted(state), quoted(frame));
     QFile file(program());
     if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
@@ -49,7 +48,8 @@ QString FakeFfmpeg::program() const { return dir_.filePath(QStringLiteral("ffmpe
 
 QStringList FakeFfmpeg::runs(const QString& prefix) const
 {
-    QStringList names = QDir(dir_.filePath(QStringLiteral("state"))).entryList({prefix + QStringLiteral(".*")}, QDir::Files);
+    QStringList names =
+        QDir(dir_.filePath(QStringLiteral("state"))).entryList({prefix + QStringLiteral(".*")}, QDir::Files);
     for (QString& name : names)
         name.remove(0, prefix.size() + 1);
     return names;

@@ -122,8 +122,7 @@ void ThumbnailTest::cut_and_scale()
     for (int y : {0, 1, THUMB.height() / 2, THUMB.height() - 2, THUMB.height() - 1}) {
         for (int x : {0, 1, THUMB.width() / 2, THUMB.width() - 2, THUMB.width() - 1}) {
             const QColor c = thumb.pixelColor(x, y);
-            QVERIFY2(c.blue() > 180 && c.red() < 40,
-                     qPrintable(u"(%1,%2) is %3"_s.arg(x).arg(y).arg(c.name())));
+            QVERIFY2(c.blue() > 180 && c.red() < 40, qPrintable(u"(%1,%2) is %3"_s.arg(x).arg(y).arg(c.name())));
         }
     }
 }

@@ -55,19 +55,18 @@ void VideoCardTest::names_data()
     QTest::newRow("25 Chinese shortened")
         << u"/v/"_s + repeated(han, 25) << repeated(han, 25) << repeated(han, 21) + u"..."_s;
     QTest::newRow("24 astral whole") << u"/v/"_s + repeated(film, 24) << repeated(film, 24) << repeated(film, 24);
-    QTest::newRow("25 astral shortened")
-        << u"/v/"_s + repeated(film, 25) << repeated(film, 25) << repeated(film, 21) + u"..."_s;
+    QTest::newRow("25 astral shortened") << u"/v/"_s + repeated(film, 25) << repeated(film, 25)
+                                         << repeated(film, 21) + u"..."_s;
     // 25 code points but 36 UTF-16 units: the cut after 21 points falls inside
     // the units' count, never inside a pair.
-    QTest::newRow("astral then ASCII")
-        << u"/v/"_s + repeated(film, 11) + repeated(u"a"_s, 14) << repeated(film, 11) + repeated(u"a"_s, 14)
-        << repeated(film, 11) + repeated(u"a"_s, 10) + u"..."_s;
+    QTest::newRow("astral then ASCII") << u"/v/"_s + repeated(film, 11) + repeated(u"a"_s, 14)
+                                       << repeated(film, 11) + repeated(u"a"_s, 14)
+                                       << repeated(film, 11) + repeated(u"a"_s, 10) + u"..."_s;
     // 24 code points in 30 units: whole.
     QTest::newRow("astral 24 points whole")
         << u"/v/"_s + repeated(film, 6) + repeated(u"b"_s, 18) << repeated(film, 6) + repeated(u"b"_s, 18)
         << repeated(film, 6) + repeated(u"b"_s, 18);
-    QTest::newRow("Windows separators") << u"C:\\Users\\me\\clip one.mp4"_s << u"clip one.mp4"_s
-                                        << u"clip one.mp4"_s;
+    QTest::newRow("Windows separators") << u"C:\\Users\\me\\clip one.mp4"_s << u"clip one.mp4"_s << u"clip one.mp4"_s;
     QTest::newRow("mixed separators") << u"D:/work\\sub/a.mkv"_s << u"a.mkv"_s << u"a.mkv"_s;
     QTest::newRow("markup is shown as text")
         << u"/v/<img src=\"x\">.mp4"_s << u"<img src=\"x\">.mp4"_s << u"<img src=\"x\">.mp4"_s;
@@ -94,7 +93,8 @@ void VideoCardTest::names()
         QVERIFY(shown.startsWith(name->text().chopped(1)));
     }
     QVERIFY(metrics.horizontalAdvance(name->text()) <= VideoCard::THUMB_W);
-    QCOMPARE(name->toolTip(), name->text() == filename ? QString() : Qt::convertFromPlainText(filename, Qt::WhiteSpaceNormal));
+    QCOMPARE(name->toolTip(),
+             name->text() == filename ? QString() : Qt::convertFromPlainText(filename, Qt::WhiteSpaceNormal));
     QCOMPARE(name->textFormat(), Qt::PlainText);
     QCOMPARE(fg(name), qcolor(C::TEXT1));
     // No label of the tile guesses rich text.
@@ -227,7 +227,7 @@ void VideoCardTest::geometry()
     host.show();
     const QRect inside = card.contentsRect();
     QCOMPARE(inside, card.rect().adjusted(1, 1, -1, -1));  // 1-px border
-    QCOMPARE(card.width(), VideoCard::TILE_W);  // 202 inside the border, whatever the name
+    QCOMPARE(card.width(), VideoCard::TILE_W);             // 202 inside the border, whatever the name
     QCOMPARE(card.name_lbl->text().endsWith(u'…'), cut);
 
     // Thumbnail area: exactly 200 x 113, 1 px below the top and centred (1 px
@@ -272,8 +272,7 @@ void VideoCardTest::failure_reason_data()
     QTest::addColumn<QString>("whole");  // as the tooltip has it
     QTest::addColumn<bool>("cut");
     QTest::newRow("short") << u"找不到文件"_s << u"找不到文件"_s << false;
-    QTest::newRow("markup and line breaks stay text")
-        << u"<b>坏</b>\r\n文件"_s << u"<b>坏</b> 文件"_s << false;
+    QTest::newRow("markup and line breaks stay text") << u"<b>坏</b>\r\n文件"_s << u"<b>坏</b> 文件"_s << false;
     const QString long_reason = u"无法读取视频流，"_s.repeated(40);  // 320 characters
     QTest::newRow("long: cut to the tile, bounded in the tooltip")
         << long_reason << long_reason.left(260) + u"…"_s << true;

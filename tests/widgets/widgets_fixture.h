@@ -18,14 +18,14 @@ QStringList temp_jpgs();
 
 // main() of a widgets test: every temporary file of the run lands in a folder
 // of its own, and the styles are set up as at start-up.
-#define ORVANE_WIDGETS_TEST_MAIN(TestClass)                                                               \
-    int main(int argc, char* argv[])                                                                      \
-    {                                                                                                     \
-        QTemporaryDir temp_root;                                                                          \
-        if (!temp_root.isValid() || !qputenv("TMPDIR", QFile::encodeName(temp_root.path())))              \
-            return 1;                                                                                     \
-        QApplication app(argc, argv);                                                                     \
-        install_styles(app);                                                                              \
-        TestClass test;                                                                                   \
-        return QTest::qExec(&test, argc, argv);                                                           \
+#define ORVANE_WIDGETS_TEST_MAIN(TestClass)                                                                            \
+    int main(int argc, char* argv[])                                                                                   \
+    {                                                                                                                  \
+        QTemporaryDir temp_root;                                                                                       \
+        if (!temp_root.isValid() || !qputenv("TMPDIR", QFile::encodeName(temp_root.path())))                           \
+            return 1;                                                                                                  \
+        QApplication app(argc, argv);                                                                                  \
+        install_styles(app);                                                                                           \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

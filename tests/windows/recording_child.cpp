@@ -50,7 +50,8 @@ int main()
     record += "console_processes=" + std::to_string(GetConsoleProcessList(processes, 4)) + "\n";
     record += "--\n";
 
-    HANDLE log = CreateFileW(log_path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE log =
+        CreateFileW(log_path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (log == INVALID_HANDLE_VALUE)
         return 3;
     DWORD written = 0;

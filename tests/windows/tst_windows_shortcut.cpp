@@ -94,9 +94,10 @@ private slots:
         QCOMPARE(run.env.value(QStringLiteral("ORVANE_WORKDIR")), native(QCoreApplication::applicationDirPath()));
         QCOMPARE(run.env.value(QStringLiteral("ORVANE_DESCRIPTION")), config::APP_NAME);
         QVERIFY(!run.env.contains(QStringLiteral("ORVANE_ICON")));
-        QVERIFY2(run.hidden_console(), qPrintable(QStringLiteral("console processes %1, window %2")
-                                                      .arg(run.console_processes)
-                                                      .arg(run.console_window)));
+        QVERIFY2(
+            run.hidden_console(),
+            qPrintable(
+                QStringLiteral("console processes %1, window %2").arg(run.console_processes).arg(run.console_window)));
     }
 
     void icon_beside_the_program_is_passed()

@@ -39,8 +39,8 @@ void LocalHttp::serve(QTcpSocket* socket)
     const Answer answer = routes.value(request.path, Answer{404, QByteArrayLiteral("not found"), false});
     if (answer.hold)
         return;
-    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Length: "
-                  + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n");
+    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) +
+                  " X\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n");
     socket->write(answer.body);
     socket->disconnectFromHost();
 }

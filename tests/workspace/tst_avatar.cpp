@@ -1,6 +1,6 @@
+#include "local_http.h"
 #include "workspace/avatar.h"
 #include "workspace/jpeg_scans.h"
-#include "local_http.h"
 #include "workspace_fixture.h"
 
 #include "gui_events.h"
@@ -145,8 +145,8 @@ void AvatarTest::only_web_addresses_are_fetched_data()
     QVERIFY(solid(QSize(40, 40), Qt::blue).save(file));
     QTest::addColumn<QString>("address");
     QTest::newRow("file") << QUrl::fromLocalFile(file).toString();
-    QTest::newRow("data") << QStringLiteral("data:image/png;base64,")
-                                 + QString::fromLatin1(png(solid(QSize(8, 8), Qt::blue)).toBase64());
+    QTest::newRow("data") << QStringLiteral("data:image/png;base64,") +
+                                 QString::fromLatin1(png(solid(QSize(8, 8), Qt::blue)).toBase64());
     QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/x.png");
     QTest::newRow("no scheme") << file;
 }
@@ -199,16 +199,17 @@ void AvatarTest::refused_answers_data()
                                   << normal << false;
     QTest::newRow("not an image") << QByteArray("/t.png") << LocalHttp::Answer{200, QByteArrayLiteral("<html>")}
                                   << normal << false;
-    QTest::newRow("body over 4 MiB") << QByteArray("/big.png") << LocalHttp::Answer{200, noise_png()} << normal << false;
-    QTest::newRow("declared 4097 x 4097") << QByteArray("/huge.png") << LocalHttp::Answer{200, blank_png(4097)}
-                                          << normal << false;
-    QTest::newRow("4096 x 4096 is still taken") << QByteArray("/edge.png") << LocalHttp::Answer{200, blank_png(4096)}
-                                                << normal << true;
+    QTest::newRow("body over 4 MiB") << QByteArray("/big.png") << LocalHttp::Answer{200, noise_png()} << normal
+                                     << false;
+    QTest::newRow("declared 4097 x 4097")
+        << QByteArray("/huge.png") << LocalHttp::Answer{200, blank_png(4097)} << normal << false;
+    QTest::newRow("4096 x 4096 is still taken")
+        << QByteArray("/edge.png") << LocalHttp::Answer{200, blank_png(4096)} << normal << true;
     // Minutes of decoding for the unbounded decoder; refused unread.
     const QByteArray many_scans = with_scans(jpeg(solid(QSize(2048, 2048), Qt::gray), true), 50000);
     QVERIFY(many_scans.size() < avatar::MAX_BYTES);
-    QTest::newRow("JPEG of 50 000 scans") << QByteArray("/scans.jpg") << LocalHttp::Answer{200, many_scans} << normal
-                                          << false;
+    QTest::newRow("JPEG of 50 000 scans")
+        << QByteArray("/scans.jpg") << LocalHttp::Answer{200, many_scans} << normal << false;
     QTest::newRow("no answer within the time-out")
         << QByteArray("/slow.png") << LocalHttp::Answer{200, {}, true} << 300 << false;
 }
@@ -238,10 +239,10 @@ void AvatarTest::decode_bounds_its_work_data()
     QTest::newRow("PNG") << png(picture) << qsizetype(0) << true;
     QTest::newRow("baseline JPEG") << jpeg(picture, false) << qsizetype(1) << true;
     QTest::newRow("progressive JPEG") << progressive << usual << true;
-    QTest::newRow("the most scans taken") << with_scans(progressive, avatar::MAX_JPEG_SCANS) << avatar::MAX_JPEG_SCANS
-                                          << true;
-    QTest::newRow("one scan more") << with_scans(progressive, avatar::MAX_JPEG_SCANS + 1)
-                                   << avatar::MAX_JPEG_SCANS + 1 << false;
+    QTest::newRow("the most scans taken")
+        << with_scans(progressive, avatar::MAX_JPEG_SCANS) << avatar::MAX_JPEG_SCANS << true;
+    QTest::newRow("one scan more") << with_scans(progressive, avatar::MAX_JPEG_SCANS + 1) << avatar::MAX_JPEG_SCANS + 1
+                                   << false;
 }
 
 void AvatarTest::decode_bounds_its_work()

@@ -44,7 +44,6 @@ bool is_video_with_sound(const QString& path)
     return video && audio;
 }
 
-
 }  // namespace
 
 Q_DECLARE_METATYPE(Source)
@@ -118,21 +117,15 @@ QString BatchRunnerTest::folder(const QString& name)
 QString BatchRunnerTest::make(Source source, const QString& path)
 {
     switch (source) {
-    case Source::good:
-        QFile::copy(good_, path);
-        break;
-    case Source::silent:
-        QFile::copy(silent_, path);
-        break;
+    case Source::good: QFile::copy(good_, path); break;
+    case Source::silent: QFile::copy(silent_, path); break;
     case Source::text: {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write("not a video\n");
         break;
     }
-    case Source::pipe:
-        mkfifo(QFile::encodeName(path).constData(), 0600);
-        break;
+    case Source::pipe: mkfifo(QFile::encodeName(path).constData(), 0600); break;
     }
     return path;
 }
@@ -146,10 +139,10 @@ void BatchRunnerTest::summary_after_a_batch_data()
     QTest::addColumn<QString>("summary");
     const QList<Source> mixed{Source::good, Source::text, Source::silent, Source::good, Source::text, Source::silent};
     const QList<Source> two_good{Source::good, Source::good};
-    QTest::newRow("process, four of six fail") << false << mixed << 1 << int(Kind::Warning)
-                                              << QStringLiteral("成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4");
-    QTest::newRow("restore, four of six fail") << true << mixed << 1 << int(Kind::Warning)
-                                              << QStringLiteral("成功 2，失败 4");
+    QTest::newRow("process, four of six fail")
+        << false << mixed << 1 << int(Kind::Warning) << QStringLiteral("成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4");
+    QTest::newRow("restore, four of six fail")
+        << true << mixed << 1 << int(Kind::Warning) << QStringLiteral("成功 2，失败 4");
     QTest::newRow("process, one fails") << false << QList<Source>{Source::text, Source::good} << 1 << int(Kind::Warning)
                                         << QStringLiteral("成功 1，失败 1\n• a.mp4");
     QTest::newRow("process, all done") << false << two_good << 1 << int(Kind::Info)
@@ -158,10 +151,10 @@ void BatchRunnerTest::summary_after_a_batch_data()
                                        << QStringLiteral("全部还原成功！共 2 个");
     // Side by side, quick failures end before slow jobs started earlier: the
     // summary still follows the list.
-    QTest::newRow("process, three at once") << false << mixed << 3 << int(Kind::Warning)
-                                           << QStringLiteral("成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4");
-    QTest::newRow("restore, two at once") << true << two_good << 2 << int(Kind::Info)
-                                         << QStringLiteral("全部还原成功！共 2 个");
+    QTest::newRow("process, three at once")
+        << false << mixed << 3 << int(Kind::Warning) << QStringLiteral("成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4");
+    QTest::newRow("restore, two at once")
+        << true << two_good << 2 << int(Kind::Info) << QStringLiteral("全部还原成功！共 2 个");
 }
 
 void BatchRunnerTest::summary_after_a_batch()
@@ -250,11 +243,11 @@ void BatchRunnerTest::output_takes_the_first_free_name_data()
     QTest::newRow("gap filled") << false << QStringLiteral("a.mp4")
                                 << QStringList{QStringLiteral("a_已处理.mp4"), QStringLiteral("a_已处理_2.mp4")}
                                 << QStringLiteral("a_已处理_1.mp4");
-    QTest::newRow("restore, taken by a folder") << true << QStringLiteral("a.mp4")
-                                                << QStringList{QStringLiteral("a_已还原.mp4/")}
-                                                << QStringLiteral("a_已还原_1.mp4");
-    QTest::newRow("last dot starts the extension") << false << QStringLiteral("clip.final.mov") << QStringList{}
-                                                   << QStringLiteral("clip.final_已处理.mp4");
+    QTest::newRow("restore, taken by a folder")
+        << true << QStringLiteral("a.mp4") << QStringList{QStringLiteral("a_已还原.mp4/")}
+        << QStringLiteral("a_已还原_1.mp4");
+    QTest::newRow("last dot starts the extension")
+        << false << QStringLiteral("clip.final.mov") << QStringList{} << QStringLiteral("clip.final_已处理.mp4");
     QTest::newRow("no extension") << false << QStringLiteral("movie") << QStringList{}
                                   << QStringLiteral("movie_已处理.mp4");
     QTest::newRow("leading dot only") << false << QStringLiteral(".mp4") << QStringList{}
@@ -337,7 +330,8 @@ void BatchRunnerTest::missing_output_folder_fails_every_file()
     const QString dir = folder(QStringLiteral("sources"));
     const QString gone = folder(QStringLiteral("gone"));
     Workspace w(dialogs_);
-    w.add_proc({make(Source::good, dir + QStringLiteral("/a.mp4")), make(Source::good, dir + QStringLiteral("/b.mp4"))});
+    w.add_proc(
+        {make(Source::good, dir + QStringLiteral("/a.mp4")), make(Source::good, dir + QStringLiteral("/b.mp4"))});
     w.choose(Tab::proc, gone);
     QVERIFY(QDir(gone).removeRecursively());
 
@@ -376,17 +370,17 @@ void BatchRunnerTest::start_checks_come_first_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("empty list") << false << false << true << int(Kind::Warning) << QStringLiteral("提示")
                                 << QStringLiteral("请先添加视频文件");
-    QTest::newRow("empty list before missing ffmpeg") << true << false << false << int(Kind::Warning)
-                                                      << QStringLiteral("提示") << QStringLiteral("请先添加视频文件");
-    QTest::newRow("no ffmpeg, before the question") << false << true << false << int(Kind::Error)
-                                                    << QStringLiteral("错误")
-                                                    << QStringLiteral("未找到 ffmpeg.exe\n请放到程序目录下");
+    QTest::newRow("empty list before missing ffmpeg")
+        << true << false << false << int(Kind::Warning) << QStringLiteral("提示") << QStringLiteral("请先添加视频文件");
+    QTest::newRow("no ffmpeg, before the question")
+        << false << true << false << int(Kind::Error) << QStringLiteral("错误")
+        << QStringLiteral("未找到 ffmpeg.exe\n请放到程序目录下");
     QTest::newRow("restore, no ffmpeg") << true << true << false << int(Kind::Error) << QStringLiteral("错误")
                                         << QStringLiteral("未找到 ffmpeg.exe\n请放到程序目录下");
     QTest::newRow("answered no") << false << true << true << int(Kind::Ask) << QStringLiteral("确认")
                                  << QStringLiteral("处理 1 个视频？");
-    QTest::newRow("restore, answered no") << true << true << true << int(Kind::Ask) << QStringLiteral("确认")
-                                          << QStringLiteral("还原 1 个视频？");
+    QTest::newRow("restore, answered no")
+        << true << true << true << int(Kind::Ask) << QStringLiteral("确认") << QStringLiteral("还原 1 个视频？");
 }
 
 void BatchRunnerTest::start_checks_come_first()
@@ -553,10 +547,9 @@ void BatchRunnerTest::stop_keeps_the_files_not_handled()
 {
     const QString dir = folder(QStringLiteral("stop"));
     const QString out = folder(QStringLiteral("stop-out"));
-    const QStringList paths{make(Source::good, dir + QStringLiteral("/a.mp4")),
-                            make(Source::pipe, dir + QStringLiteral("/b.mp4")),
-                            make(Source::good, dir + QStringLiteral("/c.mp4")),
-                            make(Source::good, dir + QStringLiteral("/d.mp4"))};
+    const QStringList paths{
+        make(Source::good, dir + QStringLiteral("/a.mp4")), make(Source::pipe, dir + QStringLiteral("/b.mp4")),
+        make(Source::good, dir + QStringLiteral("/c.mp4")), make(Source::good, dir + QStringLiteral("/d.mp4"))};
     Workspace w(dialogs_);
     w.add_proc(paths);
     w.choose(Tab::proc, out);
@@ -633,10 +626,9 @@ void BatchRunnerTest::stop_ends_every_running_job()
 void BatchRunnerTest::retry_brings_back_the_failed_files()
 {
     const QString dir = folder(QStringLiteral("retry"));
-    const QStringList paths{make(Source::good, dir + QStringLiteral("/a.mp4")),
-                            make(Source::text, dir + QStringLiteral("/b.mp4")),
-                            make(Source::good, dir + QStringLiteral("/c.mp4")),
-                            make(Source::silent, dir + QStringLiteral("/d.mp4"))};
+    const QStringList paths{
+        make(Source::good, dir + QStringLiteral("/a.mp4")), make(Source::text, dir + QStringLiteral("/b.mp4")),
+        make(Source::good, dir + QStringLiteral("/c.mp4")), make(Source::silent, dir + QStringLiteral("/d.mp4"))};
     Workspace w(dialogs_);
     w.add_proc(paths);
     dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));

@@ -112,8 +112,8 @@ void SleepInhibitorTest::lock_held_until_released()
 {
     const QString address = serve_manager();
     QVERIFY(!address.isEmpty());
-    if (!(QDBusConnection::connectToBus(address, u"probe"_s).connectionCapabilities()
-          & QDBusConnection::UnixFileDescriptorPassing))
+    if (!(QDBusConnection::connectToBus(address, u"probe"_s).connectionCapabilities() &
+          QDBusConnection::UnixFileDescriptorPassing))
         QSKIP("this bus cannot pass file descriptors");
 
     SleepInhibitor inhibitor(nullptr, address);

@@ -4,10 +4,10 @@
 #include "signin/signin_session.h"
 #include "workspace/tab_page.h"
 
-#include "workspace/card_canvas.h"
 #include "ui_kit/palette.h"
 #include "ui_kit/round_btn.h"
 #include "widgets/video_card.h"
+#include "workspace/card_canvas.h"
 
 #include <config.h>
 
@@ -41,10 +41,7 @@ QStringList numbered_paths(const QString& folder, int count)
     return paths;
 }
 
-QLabel* nickname_label(const Workspace& w)
-{
-    return test_gui::named<QLabel>(w.root(), QStringLiteral("nickname_lbl"));
-}
+QLabel* nickname_label(const Workspace& w) { return test_gui::named<QLabel>(w.root(), QStringLiteral("nickname_lbl")); }
 
 // The tiles of a tab, whatever their paths.
 QList<QPointer<VideoCard>> tiles_of(const Workspace& w, Tab tab)
@@ -125,8 +122,10 @@ void WorkspaceScreenTest::screen_has_its_bars_tabs_and_controls()
         QString text;
         const char* colour;
     };
-    for (const Expected& tab : {Expected{w.start_btn(Tab::proc), w.cnt(Tab::proc), w.out_lbl(Tab::proc), QStringLiteral("▶ 开始处理"), C::BLUE},
-                                Expected{w.start_btn(Tab::rest), w.cnt(Tab::rest), w.out_lbl(Tab::rest), QStringLiteral("↩️ 开始还原"), C::GREEN}}) {
+    for (const Expected& tab : {Expected{w.start_btn(Tab::proc), w.cnt(Tab::proc), w.out_lbl(Tab::proc),
+                                         QStringLiteral("▶ 开始处理"), C::BLUE},
+                                Expected{w.start_btn(Tab::rest), w.cnt(Tab::rest), w.out_lbl(Tab::rest),
+                                         QStringLiteral("↩️ 开始还原"), C::GREEN}}) {
         QCOMPARE(tab.btn->_lbl->text(), tab.text);
         QCOMPARE(tab.btn->_c1, qcolor(tab.colour));
         QCOMPARE(tab.btn->size(), QSize(120, 38));
@@ -289,7 +288,8 @@ void WorkspaceScreenTest::folder_label()
     QCOMPARE(label->text(), shown);
     QCOMPARE(restore ? w.state(Tab::rest).out : w.state(Tab::proc).out, std::optional<QString>(folder));
     QCOMPARE(restore ? w.state(Tab::proc).out : w.state(Tab::rest).out, std::nullopt);
-    QCOMPARE(dialogs_.calls.first().title, restore ? QStringLiteral("选择还原输出目录") : QStringLiteral("选择处理输出目录"));
+    QCOMPARE(dialogs_.calls.first().title,
+             restore ? QStringLiteral("选择还原输出目录") : QStringLiteral("选择处理输出目录"));
     QVERIFY(dialogs_.unexpected.isEmpty());
 }
 

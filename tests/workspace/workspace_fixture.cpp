@@ -42,10 +42,7 @@ Workspace::~Workspace() = default;
 
 TabPage* Workspace::page(Tab tab) const { return named<TabPage>(root(), name_of(tab, "_page")); }
 
-RoundBtn* Workspace::button(Tab tab, const char* ending) const
-{
-    return named<RoundBtn>(root(), name_of(tab, ending));
-}
+RoundBtn* Workspace::button(Tab tab, const char* ending) const { return named<RoundBtn>(root(), name_of(tab, ending)); }
 
 QLabel* Workspace::cnt(Tab tab) const { return named<QLabel>(root(), name_of(tab, "_cnt")); }
 

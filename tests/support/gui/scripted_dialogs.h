@@ -19,7 +19,7 @@ public:
     struct Call {
         Kind kind;
         QString title;
-        QString text;  // the message, the filters of an open dialog, the folder opened
+        QString text;              // the message, the filters of an open dialog, the folder opened
         QString details = {};      // a summary's details
         QStringList actions = {};  // a summary's extra buttons
     };

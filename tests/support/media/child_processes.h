@@ -8,8 +8,8 @@
 namespace test_media {
 
 struct ChildQuery {
-    QString program;         // only children of this name, as /proc shows it; all when empty
-    bool live_only = false;  // leave out children that have exited but are not reaped yet
+    QString program;           // only children of this name, as /proc shows it; all when empty
+    bool live_only = false;    // leave out children that have exited but are not reaped yet
     QString not_containing{};  // leave out children with an argument containing this text
 };
 

@@ -37,8 +37,8 @@ namespace {
 // Whether the ffmpeg at hand has the x264 coder; asked once.
 bool has_x264()
 {
-    static const bool has = run(ffmpeg(), {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")})
-                                .out.contains(" libx264 ");
+    static const bool has =
+        run(ffmpeg(), {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")}).out.contains(" libx264 ");
     return has;
 }
 
@@ -52,9 +52,9 @@ QString make_clip(const QString& path, const ClipOptions& options)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("testsrc=size=%1:rate=10:duration=%2").arg(options.size, seconds);
     if (options.audio) {
-        const QString layout = options.channels == 1 ? QStringLiteral("mono")
+        const QString layout = options.channels == 1   ? QStringLiteral("mono")
                                : options.channels == 2 ? QStringLiteral("stereo")
-                                                    : QStringLiteral("%1c").arg(options.channels);
+                                                       : QStringLiteral("%1c").arg(options.channels);
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(options.sample_rate).arg(seconds)
              << QStringLiteral("-af") << QStringLiteral("aformat=channel_layouts=%1").arg(layout);
@@ -63,7 +63,8 @@ QString make_clip(const QString& path, const ClipOptions& options)
         args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
              << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
     else if (options.video)  // the Windows build's ffmpeg.exe: its own MPEG-4 coder
-        args << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+        args << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-pix_fmt")
+             << QStringLiteral("yuv420p");
     if (options.audio && !path.endsWith(QStringLiteral(".wav")))
         args << QStringLiteral("-c:a") << QStringLiteral("aac");
     args << QStringLiteral("-y") << path;

@@ -29,8 +29,8 @@ QString ffprobe();
 
 struct ClipOptions {
     double seconds = 1.0;
-    bool video = true;   // testsrc picture, H.264 (MPEG-4 where ffmpeg has no x264)
-    bool audio = true;   // sine sound, AAC
+    bool video = true;  // testsrc picture, H.264 (MPEG-4 where ffmpeg has no x264)
+    bool audio = true;  // sine sound, AAC
     int channels = 2;
     int sample_rate = 44100;
     QString size = QStringLiteral("160x120");
@@ -45,7 +45,7 @@ QString make_clip(const QString& path, const ClipOptions& options = {});
 struct Wav {
     int channels = 2;
     int rate = 44100;
-    int format = 0;  // full libsndfile format of the file read; for writing see write_wav
+    int format = 0;                     // full libsndfile format of the file read; for writing see write_wav
     std::vector<std::int32_t> samples;  // interleaved
 
     std::int64_t frames() const { return channels ? static_cast<std::int64_t>(samples.size()) / channels : 0; }
@@ -55,8 +55,8 @@ struct Wav {
     }
 };
 
-int pcm16();  // SF_FORMAT_WAV | SF_FORMAT_PCM_16
-int pcm32();  // SF_FORMAT_WAV | SF_FORMAT_PCM_32
+int pcm16();    // SF_FORMAT_WAV | SF_FORMAT_PCM_16
+int pcm32();    // SF_FORMAT_WAV | SF_FORMAT_PCM_32
 int float32();  // SF_FORMAT_WAV | SF_FORMAT_FLOAT
 
 // Writes `wav` with the libsndfile format `format`. Integer PCM of 16 and 32

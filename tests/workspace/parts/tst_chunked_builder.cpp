@@ -17,13 +17,14 @@ void ChunkedBuilderTest::builds_in_order_over_several_turns()
 {
     QStringList built;
     // No time to spare: each turn of the event loop builds exactly one item.
-    ChunkedBuilder builder(nullptr, [&built](const QString& key) { built.append(key); }, 0);
+    ChunkedBuilder builder(
+        nullptr, [&built](const QString& key) { built.append(key); }, 0);
     QSignalSpy slices(&builder, &ChunkedBuilder::slice_built);
     QSignalSpy drained(&builder, &ChunkedBuilder::drained);
 
     builder.enqueue({u"a"_s, u"b"_s, u"c"_s});
     builder.enqueue({u"b"_s, u"d"_s});  // already waiting: once
-    QVERIFY(built.isEmpty());  // nothing before the event loop runs
+    QVERIFY(built.isEmpty());           // nothing before the event loop runs
     QVERIFY(builder.is_waiting(u"c"_s));
 
     QTRY_COMPARE(drained.size(), 1);

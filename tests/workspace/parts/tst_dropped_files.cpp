@@ -41,8 +41,7 @@ void DroppedFilesTest::initTestCase()
     const QDir root(dir_.path());
     for (const QString& file :
          {u"drop/b/clip2.mp4"_s, u"drop/a/nested/deep/Clip3.MOV"_s, u"drop/a/clip1.mkv"_s, u"drop/a/notes.txt"_s,
-          u"drop/a b/x.webm"_s, u"drop/top.mp4"_s, u"drop/noext"_s, u"drop/.mp4"_s, u"single.avi"_s,
-          u"readme.txt"_s}) {
+          u"drop/a b/x.webm"_s, u"drop/top.mp4"_s, u"drop/noext"_s, u"drop/.mp4"_s, u"single.avi"_s, u"readme.txt"_s}) {
         QVERIFY(root.mkpath(QFileInfo(root.filePath(file)).path()));
         QFile f(root.filePath(file));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -60,9 +59,8 @@ void DroppedFilesTest::collect_data()
         << QStringList{u"drop"_s}
         << QStringList{u"drop/a/clip1.mkv"_s, u"drop/a/nested/deep/Clip3.MOV"_s, u"drop/a b/x.webm"_s,
                        u"drop/b/clip2.mp4"_s, u"drop/top.mp4"_s};
-    QTest::newRow("items in drop order")
-        << QStringList{u"single.avi"_s, u"drop/b"_s, u"readme.txt"_s}
-        << QStringList{u"single.avi"_s, u"drop/b/clip2.mp4"_s};
+    QTest::newRow("items in drop order") << QStringList{u"single.avi"_s, u"drop/b"_s, u"readme.txt"_s}
+                                         << QStringList{u"single.avi"_s, u"drop/b/clip2.mp4"_s};
     QTest::newRow("a path met twice once")
         << QStringList{u"drop/b"_s, u"drop/b/clip2.mp4"_s, u"drop/b/"_s} << QStringList{u"drop/b/clip2.mp4"_s};
     QTest::newRow("not local, missing") << QStringList{u"https://example.invalid/a.mp4"_s, u"gone.mp4"_s}
