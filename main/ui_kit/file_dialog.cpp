@@ -1,5 +1,7 @@
 #include "ui_kit/file_dialog.h"
 
+#include "ui_kit/settings_restore.h"
+
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -66,6 +68,7 @@ QStringList run(QFileDialog& dialog)
 
 QStringList choose_files(QWidget* parent, const QString& title, const QString& filters)
 {
+    const SettingsRestore untouched(qt_dialog_settings());  // outlives the dialog, which saves as it goes
     QFileDialog dialog(parent, title, QString(), filters);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     return run(dialog);
@@ -73,6 +76,7 @@ QStringList choose_files(QWidget* parent, const QString& title, const QString& f
 
 QString choose_folder(QWidget* parent, const QString& title)
 {
+    const SettingsRestore untouched(qt_dialog_settings());
     QFileDialog dialog(parent, title);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
