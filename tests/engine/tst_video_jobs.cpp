@@ -472,6 +472,9 @@ private slots:
     // wrote to a consistent third and still reports the whole.
     void extraction_cut_short_fails_the_job()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("the stand-in ffmpeg is a shell script");
+#endif
         const QString program_dir = scratch_.filePath(QStringLiteral("cutting-ffmpeg"));
         const QByteArray real = QFile::encodeName(test_media::ffmpeg());
         QVERIFY(

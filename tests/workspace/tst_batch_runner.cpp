@@ -22,7 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using Kind = ScriptedDialogs::Kind;
 
@@ -31,6 +33,13 @@ namespace {
 // What a listed file is: a clip that works, one without sound, a text file
 // named like a video, or a pipe nobody writes to (its job never ends by itself).
 enum class Source { good, silent, text, pipe };
+
+// A source whose job waits for ever is a FIFO, which Windows does not have.
+#ifdef Q_OS_UNIX
+#define SKIP_WITHOUT_FIFOS()
+#else
+#define SKIP_WITHOUT_FIFOS() QSKIP("needs a FIFO as a source that never answers")
+#endif
 
 const QString ANALYSING = QStringLiteral("正在分析视频...");
 
@@ -125,7 +134,11 @@ QString BatchRunnerTest::make(Source source, const QString& path)
         file.write("not a video\n");
         break;
     }
-    case Source::pipe: mkfifo(QFile::encodeName(path).constData(), 0600); break;
+    case Source::pipe:
+#ifdef Q_OS_UNIX
+        mkfifo(QFile::encodeName(path).constData(), 0600);
+#endif
+        break;
     }
     return path;
 }
@@ -491,6 +504,7 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
 
 void BatchRunnerTest::new_screen_shows_the_running_batch()
 {
+    SKIP_WITHOUT_FIFOS();
     const QString dir = folder(QStringLiteral("rebuild"));
     const QString done = make(Source::good, dir + QStringLiteral("/a.mp4"));
     const QString stuck = make(Source::pipe, dir + QStringLiteral("/b.mp4"));
@@ -516,6 +530,7 @@ void BatchRunnerTest::new_screen_shows_the_running_batch()
 
 void BatchRunnerTest::closing_the_window_stops_the_batch()
 {
+    SKIP_WITHOUT_FIFOS();
     const QString dir = folder(QStringLiteral("close"));
     const QString out = folder(QStringLiteral("close-out"));
     const QStringList paths{make(Source::good, dir + QStringLiteral("/a.mp4")),
@@ -545,6 +560,7 @@ void BatchRunnerTest::closing_the_window_stops_the_batch()
 
 void BatchRunnerTest::stop_keeps_the_files_not_handled()
 {
+    SKIP_WITHOUT_FIFOS();
     const QString dir = folder(QStringLiteral("stop"));
     const QString out = folder(QStringLiteral("stop-out"));
     const QStringList paths{
@@ -594,6 +610,7 @@ void BatchRunnerTest::stop_keeps_the_files_not_handled()
 
 void BatchRunnerTest::stop_ends_every_running_job()
 {
+    SKIP_WITHOUT_FIFOS();
     // Two jobs at once, both waiting on their input; the third is not taken.
     const QString dir = folder(QStringLiteral("stop-two"));
     const QString out = folder(QStringLiteral("stop-two-out"));
