@@ -120,11 +120,14 @@ openssl_build() {
 
 qtbase() {
   # Debian's "+dfsg" tree drops wintab.h, which only the tablet support needs.
+  # Qt Gui builds its DirectWrite 3 font database only with Direct2D (off
+  # here), yet the windows plugin asks for it whenever directwrite3 is on.
   cmake_cross "$(src_of qt6-base)" "$work/build/qtbase" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_vulkan=OFF \
     -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_direct2d=OFF -DFEATURE_printsupport=OFF \
+    -DFEATURE_directwrite3=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_tabletevent=OFF \
     -DFEATURE_schannel=ON -DFEATURE_openssl=ON -DFEATURE_openssl_linked=OFF \
     -DOPENSSL_ROOT_DIR="$prefix" -DOPENSSL_INCLUDE_DIR="$prefix/include" \
