@@ -23,6 +23,7 @@ build="${ORVANE_WIN64_BUILD:-$repo/build-win64}"
 name="Orvane-5.0-win64"
 dist="${ORVANE_WIN64_DIST:-$repo/dist}/$name"
 
+win_need_wine
 say "configuring $build"
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
@@ -51,7 +52,8 @@ printf '[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n' >
 
 # The DLLs the executables and plugins import, found by reading their import
 # tables; what is not in our folders is Windows' own.
-search=("$win_prefix/bin" "${win_runtime_dirs[@]}")
+# (CMake installs some libraries' DLLs into lib/.)
+search=("$win_prefix/bin" "$win_prefix/lib" "${win_runtime_dirs[@]}")
 declare -A seen=()
 queue=("$dist"/*.exe $(find "$dist/plugins" -name '*.dll'))
 while [ ${#queue[@]} -gt 0 ]; do

@@ -11,14 +11,25 @@ win_runtime_dirs=("/usr/lib/gcc/$win_triple/12-posix" "/usr/$win_triple/lib")
 # A Unix path as Wine's Z: drive sees it.
 win_path() { local p="$1"; p="${p//\//\\}"; printf 'Z:%s' "$p"; }
 
+# Installs Wine when it is missing: the cross build's tests run under it
+# (the configure step looks for it).
+win_need_wine() {
+  command -v wine >/dev/null && return
+  echo "==> installing Wine"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wine wine64 >/dev/null
+}
+
 # Sets up Wine for running our programs: a Wine prefix of our own (not the
 # user's ~/.wine), no debug chatter, no offer to install Mono or Gecko, and
 # the DLL folders on the Windows search path.
 win_wine_env() {
+  win_need_wine
   export WINEPREFIX="${ORVANE_WINEPREFIX:-$HOME/.cache/orvane-win64/wineprefix}"
   export WINEDEBUG="${WINEDEBUG:--all}"
   export WINEDLLOVERRIDES="mscoree,mshtml="
-  local dirs=("$win_prefix/bin" "${win_runtime_dirs[@]}") p winepath=""
+  local dirs=("$win_prefix/bin" "$win_prefix/lib" "${win_runtime_dirs[@]}") p winepath=""
   for p in "${dirs[@]}"; do winepath+="$(win_path "$p");"; done
   export WINEPATH="${winepath%;}${WINEPATH:+;$WINEPATH}"
   export QT_PLUGIN_PATH

@@ -63,7 +63,7 @@ add_deb_src() {
 install_tools() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
     dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools \
-    cmake ninja-build make perl python3 pkg-config \
+    cmake ninja-build make perl python3 pkg-config zip wine wine64 \
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
 }
 

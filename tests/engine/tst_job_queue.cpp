@@ -66,7 +66,9 @@ QList<State> states(const QList<JobResult>& results)
     return list;
 }
 
+#ifdef Q_OS_LINUX
 QList<int> live_ffmpeg() { return test_media::child_pids({QStringLiteral("ffmpeg"), true}); }
+#endif
 
 }  // namespace
 
@@ -85,7 +87,7 @@ private slots:
         QVERIFY(scratch_.isValid());
         temp_root_ = scratch_.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(temp_root_));
-        qputenv("TMPDIR", QFile::encodeName(temp_root_));
+        test_media::use_temp_folder(temp_root_);
         QVERIFY(!test_media::ffmpeg().isEmpty());
         clip_ = scratch_.filePath(QStringLiteral("a/clip.mp4"));
         silent_ = scratch_.filePath(QStringLiteral("b/silent.mp4"));

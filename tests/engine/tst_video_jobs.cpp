@@ -102,7 +102,7 @@ private slots:
         QVERIFY(scratch_.isValid());
         temp_root_ = scratch_.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(temp_root_));
-        qputenv("TMPDIR", QFile::encodeName(temp_root_));
+        test_media::use_temp_folder(temp_root_);
         QCOMPARE(QDir::tempPath(), temp_root_);
 
         QVERIFY(!test_media::ffmpeg().isEmpty());
@@ -547,10 +547,10 @@ private slots:
             QFile f(not_a_folder);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        qputenv("TMPDIR", QFile::encodeName(not_a_folder));
+        test_media::use_temp_folder(not_a_folder);
         const VideoProcessor vp;
         const Outcome o = run_job(vp, true, clip_, out_path());
-        qputenv("TMPDIR", QFile::encodeName(temp_root_));
+        test_media::use_temp_folder(temp_root_);
         QVERIFY(o.error);
         QVERIFY2(o.error->text().contains(QDir::toNativeSeparators(not_a_folder)), qPrintable(o.error->text()));
         QCOMPARE(o.reports, Reports());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "test_media.h"
 #include "ui_kit/styles.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ QStringList temp_jpgs();
     int main(int argc, char* argv[])                                                                                   \
     {                                                                                                                  \
         QTemporaryDir temp_root;                                                                                       \
-        if (!temp_root.isValid() || !qputenv("TMPDIR", QFile::encodeName(temp_root.path())))                           \
+        if (!temp_root.isValid() || !test_media::use_temp_folder(temp_root.path()))                                    \
             return 1;                                                                                                  \
         QApplication app(argc, argv);                                                                                  \
         install_styles(app);                                                                                           \

@@ -108,7 +108,7 @@ void BatchRunnerTest::initTestCase()
     // Job folders land here, so the test can see what is left behind.
     tmp_ = base_.filePath(QStringLiteral("tmp"));
     QVERIFY(QDir().mkpath(tmp_));
-    qputenv("TMPDIR", tmp_.toUtf8());
+    test_media::use_temp_folder(tmp_);
 
     good_ = base_.filePath(QStringLiteral("good.mp4"));
     silent_ = base_.filePath(QStringLiteral("silent.mp4"));

@@ -149,6 +149,16 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+bool use_temp_folder(const QString& folder)
+{
+    const QByteArray value = QFile::encodeName(folder);
+    bool ok = qputenv("TMPDIR", value);
+#ifdef Q_OS_WIN
+    ok = qputenv("TMP", value) && qputenv("TEMP", value) && ok;
+#endif
+    return ok;
+}
+
 bool write_script(const QString& path, const QByteArray& body)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

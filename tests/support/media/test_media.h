@@ -82,6 +82,10 @@ QStringList entries(const QString& folder);
 // Writes an executable shell script (a stand-in for ffmpeg) at `path`,
 // making its folder; `body` follows the "#!/bin/sh" line.
 bool write_script(const QString& path, const QByteArray& body);
+
+// Makes `folder` the system's temporary folder for this process and the
+// children it starts: TMPDIR, and on Windows TMP and TEMP, which Windows reads.
+bool use_temp_folder(const QString& folder);
 // A path in single quotes, for such a script.
 QByteArray shell_quoted(const QString& path);
 
