@@ -85,9 +85,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(scratch_.isValid());
-        temp_root_ = scratch_.filePath(QStringLiteral("tmp"));
-        QVERIFY(QDir().mkpath(temp_root_));
-        test_media::use_temp_folder(temp_root_);
+        temp_root_ = test_media::use_scratch_temp_folder(scratch_.path());
+        QVERIFY(!temp_root_.isEmpty());
         QVERIFY(!test_media::ffmpeg().isEmpty());
         clip_ = scratch_.filePath(QStringLiteral("a/clip.mp4"));
         silent_ = scratch_.filePath(QStringLiteral("b/silent.mp4"));

@@ -100,9 +100,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(scratch_.isValid());
-        temp_root_ = scratch_.filePath(QStringLiteral("tmp"));
-        QVERIFY(QDir().mkpath(temp_root_));
-        test_media::use_temp_folder(temp_root_);
+        temp_root_ = test_media::use_scratch_temp_folder(scratch_.path());
+        QVERIFY(!temp_root_.isEmpty());
         QCOMPARE(QDir::tempPath(), temp_root_);
 
         QVERIFY(!test_media::ffmpeg().isEmpty());

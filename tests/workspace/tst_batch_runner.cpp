@@ -106,9 +106,8 @@ void BatchRunnerTest::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(base_.isValid());
     // Job folders land here, so the test can see what is left behind.
-    tmp_ = base_.filePath(QStringLiteral("tmp"));
-    QVERIFY(QDir().mkpath(tmp_));
-    test_media::use_temp_folder(tmp_);
+    tmp_ = test_media::use_scratch_temp_folder(base_.path());
+    QVERIFY(!tmp_.isEmpty());
 
     good_ = base_.filePath(QStringLiteral("good.mp4"));
     silent_ = base_.filePath(QStringLiteral("silent.mp4"));

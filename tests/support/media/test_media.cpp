@@ -159,6 +159,14 @@ bool use_temp_folder(const QString& folder)
     return ok;
 }
 
+QString use_scratch_temp_folder(const QString& scratch)
+{
+    const QString folder = QDir(scratch).filePath(QStringLiteral("tmp"));
+    if (!QDir().mkpath(folder) || !use_temp_folder(folder))
+        return {};
+    return folder;
+}
+
 bool write_script(const QString& path, const QByteArray& body)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

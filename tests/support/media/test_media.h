@@ -86,6 +86,9 @@ bool write_script(const QString& path, const QByteArray& body);
 // Makes `folder` the system's temporary folder for this process and the
 // children it starts: TMPDIR, and on Windows TMP and TEMP, which Windows reads.
 bool use_temp_folder(const QString& folder);
+// Makes a "tmp" folder in `scratch` and uses it as above, so a test can see
+// what jobs leave behind. Returns its path, or nothing when that failed.
+QString use_scratch_temp_folder(const QString& scratch);
 // A path in single quotes, for such a script.
 QByteArray shell_quoted(const QString& path);
 
