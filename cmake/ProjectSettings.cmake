@@ -29,4 +29,11 @@ else()
   endif()
 endif()
 
+if(MINGW)
+  # Programs end through platform/process_end_win.cpp.
+  add_subdirectory(${CMAKE_SOURCE_DIR}/platform ${CMAKE_BINARY_DIR}/platform)
+  target_link_options(orvane_settings INTERFACE -Wl,--wrap=exit)
+  target_link_libraries(orvane_settings INTERFACE orvane_process_end)
+endif()
+
 set(CMAKE_AUTOMOC ON)

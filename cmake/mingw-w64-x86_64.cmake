@@ -29,8 +29,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests of the cross build run under Wine when it is installed.
+# Tests of the cross build run under Wine when it is installed, through a
+# launcher that keeps their report off CTest's pipe (see the script).
 find_program(ORVANE_WINE NAMES wine64 wine)
 if(ORVANE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${ORVANE_WINE}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run-test.sh")
 endif()

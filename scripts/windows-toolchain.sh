@@ -181,11 +181,11 @@ ffmpeg_exe() {
       --enable-static --disable-shared --disable-ffplay --disable-everything \
       --enable-protocol=file,pipe \
       --enable-demuxer=mov,matroska,avi,asf,flv,wav,mp3,aac,h264,hevc,image2,mjpeg,lavfi \
-      --enable-muxer=mp4,mov,wav,matroska,image2,mjpeg,null,avi \
-      --enable-decoder=h264,hevc,mpeg4,msmpeg4v2,msmpeg4v3,h263,vp8,vp9,wmv1,wmv2,wmv3,vc1,flv,mjpeg,png,rawvideo \
+      --enable-muxer=mp4,ipod,mov,wav,matroska,image2,mjpeg,null,avi \
+      --enable-decoder=h264,hevc,mpeg4,msmpeg4v2,msmpeg4v3,h263,vp8,vp9,wmv1,wmv2,wmv3,vc1,flv,mjpeg,png,rawvideo,ffv1 \
       --enable-decoder=aac,aac_latm,mp3,mp3float,opus,vorbis,wmav1,wmav2,ac3,eac3,flac,alac \
       --enable-decoder='pcm_s16le,pcm_s16be,pcm_s24le,pcm_s32le,pcm_f32le,pcm_u8,adpcm_ima_wav,adpcm_ms' \
-      --enable-encoder=aac,pcm_s16le,mjpeg,mpeg4 \
+      --enable-encoder=aac,pcm_s16le,mjpeg,mpeg4,ffv1 \
       --enable-parser=h264,hevc,aac,aac_latm,mpeg4video,mpegaudio,vp8,vp9,vc1,opus,vorbis,ac3,flac,mjpeg \
       --enable-bsf=h264_mp4toannexb,hevc_mp4toannexb,aac_adtstoasc,vp9_superframe,extract_extradata \
       --enable-indev=lavfi \

@@ -1,6 +1,5 @@
 #include "ffmpeg_log.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -45,16 +44,46 @@ bool is_noise(const QString& line)
     return line.trimmed().endsWith(QStringLiteral("--")) || line.contains(QStringLiteral("Qavg:"));
 }
 
+// Parsing here avoids QRegularExpression: this runs on job threads, and its
+// JIT keeps a thread_local stack whose destructor crashes at thread exit in
+// MinGW builds.
+
 QStringList split_lines(const QByteArray& log)
 {
-    static const QRegularExpression breaks(QStringLiteral("[\r\n]"));
-    return QString::fromUtf8(log).split(breaks, Qt::SkipEmptyParts);
+    QString text = QString::fromUtf8(log);
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool is_hex(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+// "[aac @ 0x55d4c1a2b3c0]" -> "[aac]": the address differs on every run.
+QString without_addresses(const QString& line)
+{
+    static const QString mark = QStringLiteral(" @ 0x");
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = line.indexOf(mark); at >= 0; at = line.indexOf(mark, at + 1)) {
+        qsizetype end = at + mark.size();
+        while (end < line.size() && is_hex(line[end]))
+            ++end;
+        if (end == at + mark.size() || end >= line.size() || line[end] != QLatin1Char(']'))
+            continue;
+        out += QStringView(line).sliced(from, at - from);
+        from = end;
+        at = end - 1;
+    }
+    out += QStringView(line).sliced(from);
+    return out;
 }
 
 QString cleaned(QString line, const Context& context)
 {
-    static const QRegularExpression address(QStringLiteral(" @ 0x[0-9a-fA-F]+\\]"));
-    line.replace(address, QStringLiteral("]"));
+    line = without_addresses(line);
     for (const Renaming& r : context.renamings) {
         if (!r.from.isEmpty())
             line.replace(r.from, r.to);
@@ -141,9 +170,16 @@ int received_signal(const QByteArray& log, int exit_code)
 {
     if (exit_code != FFMPEG_SIGNAL_EXIT)
         return 0;
-    static const QRegularExpression said(QStringLiteral("received signal (\\d+)\\."));
-    const QRegularExpressionMatch m = said.match(QString::fromUtf8(log.right(4096)));
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
+    const QByteArray tail = log.right(4096);
+    static constexpr QByteArrayView said("received signal ");
+    for (qsizetype at = tail.indexOf(said); at >= 0; at = tail.indexOf(said, at + 1)) {
+        qsizetype end = at + said.size();
+        while (end < tail.size() && tail[end] >= '0' && tail[end] <= '9' && end - at - said.size() < 9)
+            ++end;
+        if (end > at + said.size() && end < tail.size() && tail[end] == '.')
+            return tail.mid(at + said.size(), end - at - said.size()).toInt();
+    }
+    return 0;
 }
 
 QString details(const QByteArray& log)

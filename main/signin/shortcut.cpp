@@ -4,7 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
 
 #ifdef Q_OS_WIN
 #include "signin/shortcut_platform.h"
@@ -21,6 +25,21 @@ const QString SCRIPT = QStringLiteral("$ErrorActionPreference = 'Stop'; "
                                       "$link.Description = $env:ORVANE_DESCRIPTION; "
                                       "if ($env:ORVANE_ICON) { $link.IconLocation = $env:ORVANE_ICON }; "
                                       "$link.Save()");
+
+// Anything at all at the path: a dangling link or a broken shortcut counts
+// too. Not QFileInfo: it follows links and, on Windows, ".lnk" shortcuts, so a
+// shortcut to a missing program would read as no file.
+bool something_at(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const std::filesystem::path native(path.toStdWString());
+#else
+    const std::filesystem::path native(QFile::encodeName(path).toStdString());
+#endif
+    std::error_code error;
+    // Any error but "not there" counts as taken: never overwrite what we cannot see.
+    return std::filesystem::symlink_status(native, error).type() != std::filesystem::file_type::not_found;
+}
 
 }  // namespace
 
@@ -63,8 +82,7 @@ void create_shortcut_at(const QString& desktop, const QString& program, const QP
     if (desktop.isEmpty())
         return;
     const ShortcutPaths paths = shortcut_paths(desktop, program);
-    const QFileInfo existing(paths.link);
-    if (existing.exists() || existing.isSymLink())  // a dangling link counts as taken too
+    if (something_at(paths.link))
         return;
     run(build_shortcut_command(paths, base));
 }

@@ -30,7 +30,14 @@ test_media::Run cli(const QStringList& args, const QString& working_dir = {})
     return test_media::run(CLI, args, working_dir);
 }
 
-QString text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+// What the tool printed, with Windows line ends read as plain ones.
+QString text(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// A path as the tool prints it: with this system's separators.
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
 using test_media::write_script;
 
@@ -173,7 +180,7 @@ private slots:
         const auto r = cli({command, in, out});
         QCOMPARE(r.exit_code, status);
         if (status == 0) {
-            QCOMPARE(text(r.out).trimmed(), out);
+            QCOMPARE(text(r.out).trimmed(), shown(out));
             const auto result = test_media::read_wav(out);
             QVERIFY(result);
             QCOMPARE(result->channels, 2);
@@ -326,7 +333,7 @@ private slots:
             {QStringLiteral("process"), QStringLiteral("a.mp4"), QStringLiteral("bad.mp4"), QStringLiteral("none.mp4")},
             work.path());
         QCOMPARE(r.exit_code, 1);
-        QCOMPARE(text(r.out).trimmed(), work.filePath(QStringLiteral("a_已处理.mp4")));
+        QCOMPARE(text(r.out).trimmed(), shown(work.filePath(QStringLiteral("a_已处理.mp4"))));
         QCOMPARE(test_media::probe_streams(work.filePath(QStringLiteral("a_已处理.mp4"))).size(), 2);
         const QStringList err = text(r.err).split(QLatin1Char('\n'));
         QStringList progress = err.filter(QStringLiteral("a.mp4: "));
@@ -374,9 +381,9 @@ private slots:
                            work.path());
         QCOMPARE(r.exit_code, 1);
         QCOMPARE(text(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                 (QStringList{work.filePath(QStringLiteral("long_已处理.mp4")),
-                              work.filePath(QStringLiteral("b_已处理.mp4")),
-                              work.filePath(QStringLiteral("c_已处理.mp4"))}));
+                 (QStringList{shown(work.filePath(QStringLiteral("long_已处理.mp4"))),
+                              shown(work.filePath(QStringLiteral("b_已处理.mp4"))),
+                              shown(work.filePath(QStringLiteral("c_已处理.mp4")))}));
         QVERIFY(text(r.err).contains(QStringLiteral("bad.mp4: 分析视频失败: ")));
         QVERIFY(!QFile::exists(work.filePath(QStringLiteral("bad_已处理.mp4"))));
     }
@@ -386,7 +393,7 @@ private slots:
         QTemporaryDir out;
         const auto r = cli({QStringLiteral("restore"), QStringLiteral("-o"), out.path(), clip_});
         QCOMPARE(r.exit_code, 0);
-        QCOMPARE(text(r.out).trimmed(), out.filePath(QStringLiteral("a_已还原.mp4")));
+        QCOMPARE(text(r.out).trimmed(), shown(out.filePath(QStringLiteral("a_已还原.mp4"))));
         QCOMPARE(test_media::entries(out.path()), QStringList{QStringLiteral("a_已还原.mp4")});
     }
 
@@ -423,7 +430,7 @@ private slots:
         const bool beside = written.startsWith(QStringLiteral("beside:"));
         const QString name = beside ? written.mid(7) : written;
         const QString folder = beside ? work.path() : out.path();
-        QCOMPARE(text(r.out).trimmed(), QDir(folder).filePath(name));
+        QCOMPARE(text(r.out).trimmed(), shown(QDir(folder).filePath(name)));
         QCOMPARE(test_media::probe_streams(QDir(folder).filePath(name)).size(), 2);
         QCOMPARE(test_media::entries(out.path()), beside ? QStringList{} : QStringList{name});
     }
@@ -435,9 +442,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("escaped");  // the name inside $'...'; empty: printed as is
         QTest::newRow("plain") << QStringLiteral("片段 1.wav") << QString();
+#ifndef Q_OS_WIN  // control characters are not allowed in Windows file names
         QTest::newRow("newline") << QStringLiteral("a\nb.wav") << QStringLiteral("a\\nb.wav");
         QTest::newRow("escape code and quote")
             << QStringLiteral("\x1b[31mred's.wav") << QStringLiteral("\\x1b[31mred\\'s.wav");
+#endif
         QTest::newRow("direction override") << QStringLiteral("x\u202Evaw.exe") << QStringLiteral("x\\u202evaw.exe");
     }
 
@@ -453,8 +462,13 @@ private slots:
         const auto r = cli({QStringLiteral("mirror-wav"), in, work.filePath(name)});
         QCOMPARE(r.exit_code, 0);
         QVERIFY(QFileInfo::exists(work.filePath(name)));
+        // Inside $'...' a backslash separator is itself escaped.
         const QString printed =
-            escaped.isEmpty() ? work.filePath(name) : QStringLiteral("$'%1/%2'").arg(work.path(), escaped);
+            escaped.isEmpty()
+                ? shown(work.filePath(name))
+                : QStringLiteral("$'%1%2'").arg(
+                      shown(work.path() + QLatin1Char('/')).replace(QStringLiteral("\\"), QStringLiteral("\\\\")),
+                      escaped);
         QCOMPARE(text(r.out), printed + QLatin1Char('\n'));
     }
 

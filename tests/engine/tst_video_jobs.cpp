@@ -300,7 +300,9 @@ private slots:
         QTest::addColumn<QString>("output");
         QTest::newRow("option-like") << QStringLiteral("-y.mp4") << QStringLiteral("-n.mp4");
         QTest::newRow("pipe protocol") << QStringLiteral("pipe:0") << QStringLiteral("pipe:1.mp4");
+#ifndef Q_OS_WIN  // '|' cannot be in a Windows file name
         QTest::newRow("concat protocol") << QStringLiteral("concat:a.mp4|b.mp4") << QStringLiteral("file:out.mp4");
+#endif
     }
 
     void odd_names()
@@ -565,6 +567,11 @@ private slots:
         QVERIFY2(std::abs(*seconds - 1.0) < 0.1, qPrintable(QString::number(*seconds)));
         QCOMPARE(duration_from_ffmpeg_log("  Duration: N/A, bitrate: N/A"), std::optional<double>());
         QCOMPARE(duration_from_ffmpeg_log("  Duration: 06:57:03.50, start"), std::optional<double>(25023.5));
+        QCOMPARE(duration_from_ffmpeg_log("  Duration: N/A\n  Duration: 00:00:05.25, start"),
+                 std::optional<double>(5.25));
+        QCOMPARE(duration_from_ffmpeg_log("Duration: 1:02:03"), std::optional<double>(3723.0));
+        QCOMPARE(duration_from_ffmpeg_log("Duration: 00:6:03.00"), std::optional<double>());
+        QCOMPARE(duration_from_ffmpeg_log("Duration: 00:00:"), std::optional<double>());
     }
 
     // Needs on one disk add up; the refusal names the folder.

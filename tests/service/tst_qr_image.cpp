@@ -77,6 +77,9 @@ void QrImageTest::reads_back_as_the_text_data()
 
 void QrImageTest::reads_back_as_the_text()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the QR reader, zbarimg, is a Linux program");
+#endif
     QFETCH(QString, text);
     QFETCH(int, size);
 

@@ -65,8 +65,10 @@ void ShortcutTest::values_reach_powershell_only_as_environment_data()
                                   << "${HOME};$x" << true;
     QTest::newRow("Chinese letters") << "桌面"
                                      << "程序/视频 处理" << true;
+#ifndef Q_OS_WIN  // '"' cannot be in a Windows file name
     QTest::newRow("quotes, backticks, percent") << "a\"b`c"
                                                 << "%PATH% & del" << false;
+#endif
 }
 
 void ShortcutTest::values_reach_powershell_only_as_environment()

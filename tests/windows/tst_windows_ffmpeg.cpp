@@ -65,16 +65,20 @@ private slots:
         const QString log = work_.filePath(QStringLiteral("ffmpeg.log"));
         qputenv("ORVANE_CHILD_LOG", QFile::encodeName(QDir::toNativeSeparators(log)));
         const VideoProcessor vp(program_folder_);
-        // The stand-in writes no sound file, so the job stops after its first run.
+        // The stand-in writes no sound file, so the job stops after reading
+        // the source (its length, then the sound).
         QVERIFY_THROWS_EXCEPTION(JobError, vp.process_video(clip_, work_.filePath(QStringLiteral("out.mp4"))));
         qunsetenv("ORVANE_CHILD_LOG");
 
         const QList<ChildRecord> runs = read_child_log(log);
-        QCOMPARE(runs.size(), 1);
-        QCOMPARE(runs.first().arguments.value(0), QStringLiteral("-i"));
-        QCOMPARE(QDir::fromNativeSeparators(runs.first().arguments.value(1)), clip_);  // Chinese and a space intact
-        QVERIFY2(runs.first().hidden_console(),
-                 qPrintable(QStringLiteral("console processes %1").arg(runs.first().console_processes)));
+        QVERIFY(!runs.isEmpty());
+        for (const ChildRecord& run : runs) {
+            const qsizetype input = run.arguments.indexOf(QStringLiteral("-i"));
+            QVERIFY2(input >= 0, qPrintable(run.arguments.join(QLatin1Char(' '))));
+            QCOMPARE(QDir::fromNativeSeparators(run.arguments.value(input + 1)), clip_);  // Chinese and a space intact
+            QVERIFY2(run.hidden_console(),
+                     qPrintable(QStringLiteral("console processes %1").arg(run.console_processes)));
+        }
     }
 };
 

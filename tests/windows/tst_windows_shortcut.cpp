@@ -1,8 +1,10 @@
 // The desktop shortcut on Windows itself (or Wine): the Desktop folder comes
-// from the registry, and "powershell" is the first one on the search path,
-// here the tests' recording stand-in, started without a console window.
+// from the registry, and PowerShell is started without a console window.
+// Windows finds "powershell" in its system folder ahead of the search path, so
+// the tests' recording stand-in is put in its place by full path.
 #include "child_log.h"
 #include "signin/shortcut.h"
+#include "signin/shortcut_platform.h"
 
 #include <config.h>
 
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <windows.h>
+
 namespace {
 
 const QString SHELL_FOLDERS =
@@ -22,13 +26,25 @@ const QString DESKTOP = QStringLiteral("Desktop");
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
+QString stand_in() { return QDir(stand_in_folder()).filePath(QStringLiteral("powershell.exe")); }
+
+// What create_shortcut() does, with the stand-in run in PowerShell's place.
+void make_shortcut()
+{
+    create_shortcut_at(shortcut_platform::desktop_folder(), QCoreApplication::applicationFilePath(),
+                       QProcessEnvironment::systemEnvironment(), [](ShortcutCommand command) {
+                           QCOMPARE(command.program, QStringLiteral("powershell"));
+                           command.program = stand_in();
+                           shortcut_platform::run_hidden(command);
+                       });
+}
+
 }  // namespace
 
 class WindowsShortcutTest : public QObject {
     Q_OBJECT
 
     QVariant saved_desktop_;
-    QByteArray saved_path_;
     QTemporaryDir work_;
     QString log_;
 
@@ -49,8 +65,7 @@ private slots:
     {
         QVERIFY(work_.isValid());
         saved_desktop_ = QSettings(SHELL_FOLDERS, QSettings::NativeFormat).value(DESKTOP);
-        saved_path_ = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(native(stand_in_folder())) + ';' + saved_path_);
+        QVERIFY(QFile::exists(stand_in()));
         log_ = work_.filePath(QStringLiteral("powershell.log"));
         qputenv("ORVANE_CHILD_LOG", QFile::encodeName(native(log_)));
         QVERIFY(!QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("logo.ico"))));
@@ -59,7 +74,6 @@ private slots:
     void cleanupTestCase()
     {
         set_desktop(saved_desktop_);
-        qputenv("PATH", saved_path_);
         qunsetenv("ORVANE_CHILD_LOG");
     }
 
@@ -80,7 +94,7 @@ private slots:
         QVERIFY(QDir().mkpath(desktop));
         set_desktop(native(desktop));
 
-        create_shortcut();
+        make_shortcut();
 
         const QList<ChildRecord> records = runs();
         QCOMPARE(records.size(), 1);
@@ -107,7 +121,7 @@ private slots:
         QFile file(icon);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        create_shortcut();
+        make_shortcut();
         QFile::remove(icon);
         QCOMPARE(runs().size(), 1);
         QCOMPARE(runs().first().env.value(QStringLiteral("ORVANE_ICON")), native(icon));
@@ -132,7 +146,7 @@ private slots:
             QFile link(desktop.filePath(config::APP_NAME + QStringLiteral(".lnk")));
             QVERIFY(link.open(QIODevice::WriteOnly));
         }
-        create_shortcut();
+        make_shortcut();
         QCOMPARE(runs().size(), 0);
     }
 
@@ -140,8 +154,11 @@ private slots:
     // not report a console of its own without a window.
     void plain_start_is_told_apart()
     {
+        DWORD ids[4];
+        if (GetConsoleProcessList(ids, 4) == 0)
+            QSKIP("this program has no console: a child started plainly gets one of its own without a window too");
         QProcess plain;
-        plain.start(QStringLiteral("powershell"), {});
+        plain.start(stand_in(), {});
         QVERIFY(plain.waitForFinished(-1));
         QCOMPARE(runs().size(), 1);
         QVERIFY(!runs().first().hidden_console());
