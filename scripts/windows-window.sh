@@ -38,7 +38,9 @@ say "starting orvane.exe under Wine on a virtual display"
 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   set -u
   cd "$1"
-  wine orvane.exe >"$3.wine.log" 2>&1 &
+  # Under Wine the GDI font engine of Qt crashes at the first paint (in its
+  # Windows font database); FreeType draws the same fonts.
+  wine orvane.exe -platform windows:fontengine=freetype >"$3.wine.log" 2>&1 &
   for _ in $(seq 120); do
     xdotool search --name "Orvane" >/dev/null 2>&1 && break
     sleep 1
