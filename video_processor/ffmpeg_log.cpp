@@ -1,5 +1,7 @@
 #include "ffmpeg_log.h"
 
+#include "log_scan.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -43,10 +45,6 @@ bool is_noise(const QString& line)
     // the encoder's quality average is a statistic.
     return line.trimmed().endsWith(QStringLiteral("--")) || line.contains(QStringLiteral("Qavg:"));
 }
-
-// Parsing here avoids QRegularExpression: this runs on job threads, and its
-// JIT keeps a thread_local stack whose destructor crashes at thread exit in
-// MinGW builds.
 
 QStringList split_lines(const QByteArray& log)
 {
@@ -174,10 +172,9 @@ int received_signal(const QByteArray& log, int exit_code)
     static constexpr QByteArrayView said("received signal ");
     for (qsizetype at = tail.indexOf(said); at >= 0; at = tail.indexOf(said, at + 1)) {
         qsizetype end = at + said.size();
-        while (end < tail.size() && tail[end] >= '0' && tail[end] <= '9' && end - at - said.size() < 9)
-            ++end;
-        if (end > at + said.size() && end < tail.size() && tail[end] == '.')
-            return tail.mid(at + said.size(), end - at - said.size()).toInt();
+        const auto number = log_scan::digits(tail, end, 1, 9);
+        if (number && end < tail.size() && tail[end] == '.')
+            return static_cast<int>(*number);
     }
     return 0;
 }

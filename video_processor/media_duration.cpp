@@ -1,31 +1,13 @@
 #include "media_duration.h"
 
-#include <QByteArrayView>
-
-// These run on job threads. They scan bytes by hand rather than through
-// QRegularExpression: its JIT keeps a thread_local stack whose destructor
-// crashes at thread exit in MinGW builds.
+#include "log_scan.h"
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using log_scan::digits;
+using log_scan::is_digit;
 
 bool is_word(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-
-// Reads at least `min` and at most `max` digits at `at`; advances past them.
-std::optional<std::int64_t> digits(QByteArrayView text, qsizetype& at, int min, int max)
-{
-    std::int64_t value = 0;
-    int count = 0;
-    while (at < text.size() && is_digit(text[at]) && count < max) {
-        value = value * 10 + (text[at] - '0');
-        ++at;
-        ++count;
-    }
-    if (count < min || (at < text.size() && is_digit(text[at])))
-        return std::nullopt;
-    return value;
-}
 
 bool skip(QByteArrayView text, qsizetype& at, char c)
 {

@@ -154,14 +154,17 @@ private slots:
     // not report a console of its own without a window.
     void plain_start_is_told_apart()
     {
-        DWORD ids[4];
-        if (GetConsoleProcessList(ids, 4) == 0)
-            QSKIP("this program has no console: a child started plainly gets one of its own without a window too");
+        // Qt itself starts every child without a console window when this
+        // program has no console window (so under Wine without a display).
+        if (GetConsoleWindow() == nullptr)
+            QSKIP("no console window here: Qt starts a plain child without one too");
         QProcess plain;
         plain.start(stand_in(), {});
         QVERIFY(plain.waitForFinished(-1));
         QCOMPARE(runs().size(), 1);
-        QVERIFY(!runs().first().hidden_console());
+        QVERIFY2(!runs().first().hidden_console(), qPrintable(QStringLiteral("console processes %1, window %2")
+                                                                  .arg(runs().first().console_processes)
+                                                                  .arg(runs().first().console_window)));
     }
 };
 
