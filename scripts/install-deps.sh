@@ -8,8 +8,11 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config git
   # the fuzz build (libFuzzer comes with clang); the format check
   clang clang-format
+  # clang's sanitizer and libFuzzer runtimes (not pulled in without recommends)
+  libclang-rt-14-dev
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6network6 libsndfile1-dev libqrencode-dev libswscale-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswresample-dev
   libgl-dev
   # run time: ffmpeg, fonts with Chinese and emoji, monochrome symbols for the marks
   ffmpeg fonts-noto-cjk fonts-noto-color-emoji fonts-symbola qt6-translations-l10n
