@@ -1,11 +1,12 @@
 #include "output_name.h"
 
-#include "job_error.h"
-
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextBoundaryFinder>
+
+#include <mutex>
+#include <utility>
 
 namespace output_name {
 namespace {
@@ -55,6 +56,41 @@ bool taken(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
+// The names held by the reservations of this process, by registry_key().
+std::mutex& registry_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QSet<QString>& held_names()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+// One key per file; paths come cleaned, so "a/./b" and "a/b" are one already.
+QString registry_key(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toCaseFolded();  // names differing in case are one file there
+#else
+    return path;
+#endif
+}
+
+// The first name neither on disk nor held, now held; the registry is locked.
+QString first_free(const QString& source_path, const QString& out_dir, const QString& suffix)
+{
+    for (int n = 0;; ++n) {
+        const QString path = QDir::cleanPath(QFileInfo(candidate(source_path, out_dir, suffix, n)).absoluteFilePath());
+        if (taken(path) || held_names().contains(registry_key(path)))
+            continue;
+        held_names().insert(registry_key(path));
+        return path;
+    }
+}
+
 }  // namespace
 
 QString base_name(const QString& source_path)
@@ -76,19 +112,53 @@ QString choose(const QString& source_path, const QString& out_dir, const QString
     }
 }
 
-QString reserve(const QString& source_path, const QString& out_dir, const QString& suffix)
+Reservation::Reservation() = default;
+
+Reservation::~Reservation() { _release(); }
+
+Reservation::Reservation(Reservation&& other) noexcept
+    : source_path_(std::move(other.source_path_)), out_dir_(std::move(other.out_dir_)),
+      suffix_(std::move(other.suffix_)), path_(std::exchange(other.path_, QString()))
 {
-    for (int n = 0;; ++n) {
-        const QString path = candidate(source_path, out_dir, suffix, n);
-        if (taken(path))
-            continue;
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return QFileInfo(path).absoluteFilePath();
-        if (!taken(path))  // not lost to a race: the folder is missing or not writable
-            throw JobError(
-                QStringLiteral("无法创建输出文件 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+Reservation& Reservation::operator=(Reservation&& other) noexcept
+{
+    if (this != &other) {
+        _release();
+        source_path_ = std::move(other.source_path_);
+        out_dir_ = std::move(other.out_dir_);
+        suffix_ = std::move(other.suffix_);
+        path_ = std::exchange(other.path_, QString());
     }
+    return *this;
+}
+
+void Reservation::advance()
+{
+    const std::lock_guard lock(registry_mutex());
+    held_names().remove(registry_key(path_));
+    path_ = first_free(source_path_, out_dir_, suffix_);
+}
+
+void Reservation::_release()
+{
+    if (path_.isEmpty())
+        return;
+    const std::lock_guard lock(registry_mutex());
+    held_names().remove(registry_key(path_));
+    path_.clear();
+}
+
+Reservation reserve(const QString& source_path, const QString& out_dir, const QString& suffix)
+{
+    Reservation reservation;
+    reservation.source_path_ = source_path;
+    reservation.out_dir_ = out_dir;
+    reservation.suffix_ = suffix;
+    const std::lock_guard lock(registry_mutex());
+    reservation.path_ = first_free(source_path, out_dir, suffix);
+    return reservation;
 }
 
 }  // namespace output_name

@@ -265,8 +265,8 @@ private slots:
 #endif
     }
 
-    // A run killed outright leaves its job folder, its reserved output and its
-    // temporary output; the next start of the tool removes them.
+    // A run killed outright leaves its job folder and its temporary output;
+    // the next start of the tool removes them.
     void killed_run_cleaned_up_at_next_start()
     {
 #ifndef Q_OS_LINUX
@@ -302,9 +302,9 @@ private slots:
         QFile pid(pid_file);
         QVERIFY(pid.open(QIODevice::ReadOnly));
         ::kill(static_cast<pid_t>(pid.readAll().trimmed().toInt()), SIGKILL);  // the orphaned stand-in
-        // the reserved "a_已处理.mp4" (empty) and the temporary output; the job's folder
-        QCOMPARE(test_media::entries(out).size(), 2);
-        QVERIFY(test_media::entries(out).contains(QStringLiteral("a_已处理.mp4")));
+        // the temporary output, nothing under the final name; the job's folder
+        QCOMPARE(test_media::entries(out).size(), 1);
+        QVERIFY(test_media::entries(out).constFirst().startsWith(QStringLiteral(".orvane-")));
         QCOMPARE(test_media::entries(tmp).size(), 1);
 
         QProcess next;
@@ -314,6 +314,66 @@ private slots:
         QCOMPARE(next.exitCode(), 0);
         QCOMPARE(test_media::entries(tmp), QStringList());
         QCOMPARE(test_media::entries(out), QStringList());
+#endif
+    }
+
+    // Killed outright in the middle of a job, the tool leaves at most its
+    // hidden temporary file, never a file under the output's name; run again
+    // into the same folder, it removes that file and writes the output.
+    void killed_job_then_rerun()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("kills the tool with SIGKILL");
+#else
+        QTemporaryDir work;
+        const QDir dir(work.path());
+        for (const char* sub : {"tmp", "out"})
+            QVERIFY(dir.mkdir(QString::fromLatin1(sub)));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const QString clip = dir.filePath(QStringLiteral("long.mp4"));
+        test_media::ClipOptions ten_seconds;
+        ten_seconds.seconds = 10;
+        QCOMPARE(test_media::make_clip(clip, ten_seconds), QString());
+        const QString final_name = QStringLiteral("long_已处理.mp4");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
+        const QStringList args{QStringLiteral("process"), QStringLiteral("-o"), out, clip};
+
+        // The kill must land while the job writes; a job that got to its end
+        // first proves nothing, so the run is tried again.
+        bool killed_mid_job = false;
+        for (int attempt = 0; attempt < 5 && !killed_mid_job; ++attempt) {
+            QVERIFY(QDir(out).removeRecursively() && QDir().mkpath(out));
+            QProcess run;
+            run.setProcessEnvironment(env);
+            run.setStandardInputFile(QProcess::nullDevice());
+            run.start(CLI, args);
+            QVERIFY(run.waitForStarted());
+            while (test_media::entries(out).filter(QStringLiteral(".orvane-")).isEmpty() &&
+                   run.state() == QProcess::Running)
+                QThread::usleep(200);
+            ::kill(static_cast<pid_t>(run.processId()), SIGKILL);
+            QVERIFY(run.waitForFinished(30000));
+            const QStringList left = test_media::entries(out);
+            if (left.size() == 1 && left.constFirst().startsWith(QStringLiteral(".orvane-"))) {
+                killed_mid_job = true;
+            } else {
+                // finished before the kill: then the output is whole, and alone
+                QCOMPARE(left, QStringList{final_name});
+                QCOMPARE(test_media::probe_streams(QDir(out).filePath(final_name)).size(), 2);
+            }
+        }
+        QVERIFY2(killed_mid_job, "every run ended before it could be killed");
+
+        QProcess again;
+        again.setProcessEnvironment(env);
+        again.setStandardInputFile(QProcess::nullDevice());
+        again.start(CLI, args);
+        QVERIFY(again.waitForFinished(60000));
+        QCOMPARE(again.exitCode(), 0);
+        QCOMPARE(text(again.readAllStandardOutput()), shown(QDir(out).filePath(final_name)) + QLatin1Char('\n'));
+        QCOMPARE(test_media::entries(out), QStringList{final_name});
+        QCOMPARE(test_media::probe_streams(QDir(out).filePath(final_name)).size(), 2);
 #endif
     }
 

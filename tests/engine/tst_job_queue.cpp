@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(results[1].output, QDir(out_).filePath(QStringLiteral("clip_已处理.mp4")));
     }
 
-    // A name that cannot be reserved fails that file alone.
+    // An output folder that does not exist fails each file; it is not made.
     void unwritable_output_folder()
     {
         const VideoProcessor vp;
@@ -189,8 +189,32 @@ private slots:
         const QList<JobResult> results = queue.run(log.events());
         QCOMPARE(states(results), (QList<State>{State::Failed, State::Failed}));
         QVERIFY(!results[0].error.isEmpty());
-        QCOMPARE(log.percents.size(), 0);  // no job ran
         QCOMPARE(log.finished.size(), 2);
+        QVERIFY(!QFileInfo::exists(scratch_.filePath(QStringLiteral("no"))));
+    }
+
+    // Two batches into one folder at once, as two tabs run them: names are
+    // held for the whole process, so no output is written over another.
+    void two_batches_side_by_side()
+    {
+        const VideoProcessor vp;
+        const JobQueue::Plan plan{JobQueue::Kind::Process, {clip_, clip_}, out_, output_name::PROCESSED_SUFFIX, 2};
+        QList<JobResult> first;
+        QList<JobResult> second;
+        {
+            std::jthread other([&] { second = JobQueue(vp, plan).run({}); });
+            first = JobQueue(vp, plan).run({});
+        }
+        QStringList outputs;
+        for (const JobResult& r : first + second) {
+            QCOMPARE(r.state, State::Done);
+            QCOMPARE(test_media::probe_streams(r.output).size(), 2);
+            outputs.append(QFileInfo(r.output).fileName());
+        }
+        outputs.sort();
+        QCOMPARE(outputs, (QStringList{QStringLiteral("clip_已处理.mp4"), QStringLiteral("clip_已处理_1.mp4"),
+                                       QStringLiteral("clip_已处理_2.mp4"), QStringLiteral("clip_已处理_3.mp4")}));
+        QCOMPARE(test_media::entries(out_), outputs);
     }
 
     // An event that throws fails its file, not the batch; a job error keeps
