@@ -37,5 +37,12 @@ public:
 
 private:
     static constexpr std::intptr_t NONE = -1;
+    // The platform's side: held_file_posix.cpp, held_file_win.cpp.
+    static std::intptr_t _create_held(const QString& path, std::error_code& error);
+    static void _close(std::intptr_t handle);
+    static bool _remove_unheld(const QString& path);
+    static const bool _RENAME_NEEDS_RELEASE;
+
     std::intptr_t handle_ = NONE;  // a descriptor, or a HANDLE on Windows
+    QString path_;
 };

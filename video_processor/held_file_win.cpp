@@ -3,7 +3,6 @@
 #include <QDir>
 
 #include <string>
-#include <utility>
 
 #include <windows.h>
 
@@ -20,34 +19,30 @@ HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); 
 
 }  // namespace
 
-HeldFile::HeldFile(const QString& path, std::error_code& error)
+std::intptr_t HeldFile::_create_held(const QString& path, std::error_code& error)
 {
     error.clear();
     const HANDLE handle = ::CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
         if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
             error = std::make_error_code(std::errc::file_exists);
         else
             error.assign(static_cast<int>(code), std::system_category());
-        return;
+        return NONE;
     }
-    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    return reinterpret_cast<std::intptr_t>(handle);
 }
 
 // A file open without FILE_SHARE_DELETE cannot be renamed either. Until the
 // rename, another instance's sweep could now remove the finished file; the
 // rename then fails and the job reports it, with nothing under a final name.
-void HeldFile::release_for_rename() { release(); }
+const bool HeldFile::_RENAME_NEEDS_RELEASE = true;
 
-void HeldFile::release()
-{
-    if (held())
-        ::CloseHandle(handle_of(std::exchange(handle_, NONE)));
-}
+void HeldFile::_close(std::intptr_t handle) { ::CloseHandle(handle_of(handle)); }
 
-bool HeldFile::remove_if_abandoned(const QString& path)
+bool HeldFile::_remove_unheld(const QString& path)
 {
     const std::wstring name = native(path);
     const DWORD attributes = ::GetFileAttributesW(name.c_str());

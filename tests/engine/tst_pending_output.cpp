@@ -17,6 +17,14 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <QScopeGuard>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using test_media::bytes_of;
@@ -193,9 +201,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");  // "left", "held", "pending", or an occupant for occupy()
         QTest::addColumn<bool>("removed");
-        QTest::newRow("left by a killed job") << QStringLiteral(".orvane-0abc123.mp4") << QStringLiteral("left") << true;
-        QTest::newRow("left, other extension") << QStringLiteral(".orvane-zzzzzzz.wav") << QStringLiteral("left")
-                                               << true;
+        QTest::newRow("left by a killed job")
+            << QStringLiteral(".orvane-0abc123.mp4") << QStringLiteral("left") << true;
+        QTest::newRow("left, other extension")
+            << QStringLiteral(".orvane-zzzzzzz.wav") << QStringLiteral("left") << true;
         QTest::newRow("held by a live job") << QStringLiteral(".orvane-0abc123.mp4") << QStringLiteral("held") << false;
         QTest::newRow("being written") << QString() << QStringLiteral("pending") << false;
         QTest::newRow("not our pattern") << QStringLiteral(".orvane-notes.txt") << QStringLiteral("left") << false;
@@ -239,6 +248,48 @@ private slots:
             pending->commit(false);
             QCOMPARE(bytes_of(out.filePath(QStringLiteral("a.mp4"))), QByteArray("half"));
         }
+    }
+
+    // A job of another running instance holds its temporary: the sweep leaves
+    // it while that process lives, and removes it once it was killed.
+    void held_by_another_process()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("forks a holder");
+#else
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral(".orvane-2222222.mp4"));
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t holder = ::fork();
+        QVERIFY(holder >= 0);
+        if (holder == 0) {
+            std::error_code error;
+            const HeldFile hold(path, error);
+            const char news = error ? 'n' : 'y';
+            if (::write(ready[1], &news, 1) != 1)
+                ::_exit(1);
+            ::pause();  // until killed
+            ::_exit(0);
+        }
+        auto end_holder = qScopeGuard([&] {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        });
+        ::close(ready[1]);
+        char news = 0;
+        QCOMPARE(::read(ready[0], &news, 1), ssize_t{1});
+        ::close(ready[0]);
+        QCOMPARE(news, 'y');
+
+        QCOMPARE(remove_abandoned_outputs(out.path()), 0);
+        QVERIFY(QFileInfo::exists(path));
+        end_holder.dismiss();
+        QCOMPARE(::kill(holder, SIGKILL), 0);
+        QCOMPARE(::waitpid(holder, nullptr, 0), holder);
+        QCOMPARE(remove_abandoned_outputs(out.path()), 1);
+        QVERIFY(!QFileInfo::exists(path));
+#endif
     }
 
     // A new output clears what killed jobs left in its folder before it
