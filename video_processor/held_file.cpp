@@ -1,10 +1,7 @@
 #include "held_file.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSet>
+#include "path_set.h"
 
-#include <mutex>
 #include <utility>
 
 // The parts of HeldFile that are the same everywhere; the platform's side
@@ -15,26 +12,10 @@ namespace {
 // The files held in this process. Some file systems (NFS, for one) emulate
 // flock() with locks that belong to the whole process, which would not keep a
 // sweep in this very process off a file another of its jobs writes.
-std::mutex& held_mutex()
+PathSet& held_here()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-QSet<QString>& held_here()
-{
-    static QSet<QString> paths;
+    static PathSet paths;
     return paths;
-}
-
-QString key(const QString& path)
-{
-    const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-#ifdef Q_OS_WIN
-    return cleaned.toCaseFolded();
-#else
-    return cleaned;
-#endif
 }
 
 }  // namespace
@@ -43,8 +24,7 @@ HeldFile::HeldFile(const QString& path, std::error_code& error) : handle_(_creat
 {
     if (!held())
         return;
-    path_ = key(path);
-    const std::lock_guard lock(held_mutex());
+    path_ = path;
     held_here().insert(path_);
 }
 
@@ -75,19 +55,8 @@ void HeldFile::release()
 {
     if (!held())
         return;
-    {
-        const std::lock_guard lock(held_mutex());
-        held_here().remove(std::exchange(path_, QString()));
-    }
+    held_here().remove(std::exchange(path_, QString()));
     _close(std::exchange(handle_, NONE));
 }
 
-bool HeldFile::remove_if_abandoned(const QString& path)
-{
-    {
-        const std::lock_guard lock(held_mutex());
-        if (held_here().contains(key(path)))
-            return false;
-    }
-    return _remove_unheld(path);
-}
+bool HeldFile::remove_if_abandoned(const QString& path) { return !held_here().contains(path) && _remove_unheld(path); }

@@ -1,11 +1,11 @@
 #include "output_name.h"
 
+#include "path_set.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <QTextBoundaryFinder>
 
-#include <mutex>
 #include <utility>
 
 namespace output_name {
@@ -56,38 +56,20 @@ bool taken(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
-// The names held by the reservations of this process, by registry_key().
-std::mutex& registry_mutex()
+// The names the reservations of this process hold.
+PathSet& held_names()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-QSet<QString>& held_names()
-{
-    static QSet<QString> names;
+    static PathSet names;
     return names;
 }
 
-// One key per file; paths come cleaned, so "a/./b" and "a/b" are one already.
-QString registry_key(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return path.toCaseFolded();  // names differing in case are one file there
-#else
-    return path;
-#endif
-}
-
-// The first name neither on disk nor held, now held; the registry is locked.
+// The first name neither on disk nor held, now held.
 QString first_free(const QString& source_path, const QString& out_dir, const QString& suffix)
 {
     for (int n = 0;; ++n) {
         const QString path = QDir::cleanPath(QFileInfo(candidate(source_path, out_dir, suffix, n)).absoluteFilePath());
-        if (taken(path) || held_names().contains(registry_key(path)))
-            continue;
-        held_names().insert(registry_key(path));
-        return path;
+        if (!taken(path) && held_names().insert(path))
+            return path;
     }
 }
 
@@ -136,8 +118,7 @@ Reservation& Reservation::operator=(Reservation&& other) noexcept
 
 void Reservation::advance()
 {
-    const std::lock_guard lock(registry_mutex());
-    held_names().remove(registry_key(path_));
+    held_names().remove(path_);
     path_ = first_free(source_path_, out_dir_, suffix_);
 }
 
@@ -145,9 +126,7 @@ void Reservation::_release()
 {
     if (path_.isEmpty())
         return;
-    const std::lock_guard lock(registry_mutex());
-    held_names().remove(registry_key(path_));
-    path_.clear();
+    held_names().remove(std::exchange(path_, QString()));
 }
 
 Reservation reserve(const QString& source_path, const QString& out_dir, const QString& suffix)
@@ -156,7 +135,6 @@ Reservation reserve(const QString& source_path, const QString& out_dir, const QS
     reservation.source_path_ = source_path;
     reservation.out_dir_ = out_dir;
     reservation.suffix_ = suffix;
-    const std::lock_guard lock(registry_mutex());
     reservation.path_ = first_free(source_path, out_dir, suffix);
     return reservation;
 }
