@@ -316,10 +316,7 @@ double sin_with(double x, const StepTable& table)
 
 }  // namespace
 
-double portable_sin(double x)
-{
-    return sin_with(x, step_table());
-}
+double portable_sin(double x) { return sin_with(x, step_table()); }
 
 void portable_sin(const double* x, double* out, std::size_t count)
 {

@@ -19,7 +19,7 @@
 // portable_sin gives exactly the reference's bits, faster: a table-based
 // evaluation with a proven error bound answers when that bound shows the
 // reference must round to the same double, and the reference answers the rest
-// (about one argument in a hundred).
+// (one or two arguments in a hundred).
 double portable_sin(double x);
 
 // sin of `count` arguments, out[i] = portable_sin(x[i]); `x` and `out` may be
