@@ -69,12 +69,10 @@ int run(int minutes)
     const QString mirror = dir.filePath(QStringLiteral("mirror.wav"));
     bench::write_test_wav(wav, minutes);
     std::printf("transform of a %d-minute 16-bit stereo 44.1 kHz WAV, CPU seconds (best of 3)\n", minutes);
-    const double reference =
-        best_cpu(3, [&] { transform(wav, mirror, mirror_math::CarrierSine::Reference); });
+    const double reference = best_cpu(3, [&] { transform(wav, mirror, mirror_math::CarrierSine::Reference); });
     const double fast = best_cpu(3, [&] { transform(wav, mirror, mirror_math::CarrierSine::Fast); });
-    const double engine = best_cpu(3, [&] {
-        mirror_transform::transform_file(wav, mirror, mirror_transform::Direction::Forward);
-    });
+    const double engine =
+        best_cpu(3, [&] { mirror_transform::transform_file(wav, mirror, mirror_transform::Direction::Forward); });
     std::printf("    one thread, reference sine %.3f s\n", reference);
     std::printf("    one thread, fast sine      %.3f s  (ratio %.2f)\n", fast, fast / reference);
     std::printf("    transform_file, threaded   %.3f s  (ratio %.2f)\n", engine, engine / reference);

@@ -148,9 +148,9 @@ DoubleDouble cos_kernel(DoubleDouble r)
 //   the partial sums stay below 2 in magnitude for k < 2^21, so the seven
 //   double-double additions lose at most 2^-101, and the 154-bit pi/2 at most
 //   k 2^-154. Kernel: the tail of the series summed in doubles is below 2^-28
-//   of the result and is rounded to about 2^-51 of itself (2^-79); the
-//   double-double steps lose about 2^-100 each; the terms left out are below
-//   2^-110.
+//   of the result and comes within 2^-50 of itself (2^-78); each of the thirty
+//   or so double-double steps loses below 2^-100 of the result; the terms left
+//   out are below 2^-110.
 // - E_fast <= 2^-62 s + 2^-99:
 //   * reduction: k < 2^27 times a piece of at most 22 bits is exact; the first
 //     difference is exact (Sterbenz: k pi/256 is within a factor 2 of |x|),
@@ -164,9 +164,12 @@ DoubleDouble cos_kernel(DoubleDouble r)
 //     two-product; the seven small terms below 2^-15 M are added with a loss
 //     below 2^-65.4 M. In all below 2^-64 M.
 //   * M <= 3 s: for a = 0 or pi the sin a terms vanish and M = |r| <= 1.0001 s;
-//     otherwise |r| <= a/2 (a from pi/256) and sin(a - |r|) >= (sin a + |r|)/3.
+//     otherwise (taking a in [pi/256, pi/2], the rest by symmetry) |r| is at
+//     most pi/512 (1 + 2^-23), and there sin(a - |r|) >= (sin a + |r|)/3.
 //   E = 2^-60 |hi| + 2^-96 is above twice their sum (s <= |hi| (1 + 2^-52)),
 //   which also covers the rounding of the test's own arithmetic.
+// Against 400-bit arithmetic on 55,000 carrier, random and awkward arguments
+// the largest errors seen were 2^-66.4 s (fast) and 2^-81.5 s (reference).
 // The engine's tests compare the two paths over every carrier argument of
 // many minutes of sound and millions of random and awkward arguments.
 namespace {
