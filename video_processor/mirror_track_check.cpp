@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 
@@ -82,23 +82,23 @@ Detector::Fit Detector::fit() const
     // Sums over the frames judged, in frame order (the fit is the same however
     // the frames were fed): the Gram matrix of (1, sin, cos), their products
     // with s = (left + right) / full scale, and s².
-    double sin_ = 0.0, cos_ = 0.0, sin_sin = 0.0, sin_cos = 0.0, cos_cos = 0.0;
-    double s_ = 0.0, s_sin = 0.0, s_cos = 0.0, s_s = 0.0;
+    double sum_sin = 0.0, sum_cos = 0.0, sum_sin_sin = 0.0, sum_sin_cos = 0.0, sum_cos_cos = 0.0;
+    double sum_s = 0.0, sum_s_sin = 0.0, sum_s_cos = 0.0, sum_s_s = 0.0;
     const std::int64_t end = _sounding - END_MARGIN;
     for (std::int64_t i = START_MARGIN; i < end; ++i) {
         const double s = static_cast<double>(_sums[static_cast<std::size_t>(i)]) / FULL_SCALE;
         const double phase = OMEGA * (static_cast<double>(i) / RATE);
         const double sn = std::sin(phase);
         const double cs = std::cos(phase);
-        sin_ += sn;
-        cos_ += cs;
-        sin_sin += sn * sn;
-        sin_cos += sn * cs;
-        cos_cos += cs * cs;
-        s_ += s;
-        s_sin += s * sn;
-        s_cos += s * cs;
-        s_s += s * s;
+        sum_sin += sn;
+        sum_cos += cs;
+        sum_sin_sin += sn * sn;
+        sum_sin_cos += sn * cs;
+        sum_cos_cos += cs * cs;
+        sum_s += s;
+        sum_s_sin += s * sn;
+        sum_s_cos += s * cs;
+        sum_s_s += s * s;
     }
 
     Fit f;
@@ -106,18 +106,18 @@ Detector::Fit Detector::fit() const
     if (f.frames == 0)
         return f;
     const double n = static_cast<double>(f.frames);
-    const Mat3 gram{{{n, sin_, cos_}, {sin_, sin_sin, sin_cos}, {cos_, sin_cos, cos_cos}}};
-    const Vec3 projections{s_, s_sin, s_cos};
+    const Mat3 gram{{{n, sum_sin, sum_cos}, {sum_sin, sum_sin_sin, sum_sin_cos}, {sum_cos, sum_sin_cos, sum_cos_cos}}};
+    const Vec3 projections{sum_s, sum_s_sin, sum_s_cos};
     Vec3 abc{};
     if (!solve(gram, projections, abc)) {
-        f.offset = s_ / n;
-        f.residual = std::sqrt(std::max(0.0, s_s / n - f.offset * f.offset));
+        f.offset = sum_s / n;
+        f.residual = std::sqrt(std::max(0.0, sum_s_s / n - f.offset * f.offset));
         return f;
     }
     f.offset = abc[0];
     f.amplitude = std::hypot(abc[1], abc[2]);
     // Σ(s − fit)² = Σs² − coefficients · projections, for a least-squares fit.
-    const double left_over = s_s - (abc[0] * projections[0] + abc[1] * projections[1] + abc[2] * projections[2]);
+    const double left_over = sum_s_s - (abc[0] * projections[0] + abc[1] * projections[1] + abc[2] * projections[2]);
     f.residual = std::sqrt(std::max(0.0, left_over) / n);
     return f;
 }
@@ -131,8 +131,8 @@ bool Detector::is_mirror_track() const
     if (_sounding < MIN_FRAMES)
         return false;
     const Fit f = fit();
-    return std::abs(f.offset - OFFSET) <= OFFSET_TOLERANCE && std::abs(f.amplitude - AMPLITUDE) <= AMPLITUDE_TOLERANCE &&
-           f.residual <= RESIDUAL_LIMIT;
+    return std::abs(f.offset - OFFSET) <= OFFSET_TOLERANCE &&
+           std::abs(f.amplitude - AMPLITUDE) <= AMPLITUDE_TOLERANCE && f.residual <= RESIDUAL_LIMIT;
 }
 
 }  // namespace mirror_track_check
