@@ -8,6 +8,7 @@
 #include "ui_kit/round_btn.h"
 #include "widgets/video_card.h"
 #include "workspace/card_canvas.h"
+#include "workspace/tile_grid_layout.h"
 
 #include <config.h>
 
@@ -177,7 +178,8 @@ void WorkspaceScreenTest::every_column_fits_the_window_data()
     QTest::addColumn<int>("columns");
     QTest::newRow("first size") << QSize(1060, 760) << 4;
     QTest::newRow("smallest size") << QSize(900, 680) << 3;
-    QTest::newRow("wide") << QSize(1400, 800) << 4;
+    QTest::newRow("wider") << QSize(1400, 800) << 6;
+    QTest::newRow("full HD, maximised") << QSize(1920, 1040) << 8;
 }
 
 void WorkspaceScreenTest::every_column_fits_the_window()
@@ -188,21 +190,34 @@ void WorkspaceScreenTest::every_column_fits_the_window()
     Workspace w(dialogs_);
     const QStringList paths = numbered_paths(dir_.path(), 9);
     w.add_proc(paths);
-    w.root()->resize(window);
     w.root()->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.root()));
+    QList<QPointer<VideoCard>> tiles;
+    for (const QString& path : paths)
+        tiles.append(w.card(Tab::proc, path));
+    // From the first size to the row's: the same tiles move, none is rebuilt.
+    w.root()->resize(window);
 
     QWidget* viewport = w.canvas(Tab::proc)->viewport();
     QTRY_COMPARE(grid_position(w.card(Tab::proc, paths.at(columns))), qMakePair(1, 0));
+    int right_edge = 0;
     for (int i = 0; i < paths.size(); ++i) {
         VideoCard* card = w.card(Tab::proc, paths.at(i));
+        QCOMPARE(card, tiles.at(i).data());
         QCOMPARE(grid_position(card), qMakePair(i / columns, i % columns));
         QCOMPARE(card->width(), VideoCard::TILE_W);
         // The whole tile, its remove mark included, lies inside the visible width.
         const QRect mark(card->xbtn->mapTo(viewport, QPoint(0, 0)), card->xbtn->size());
         QVERIFY2(mark.right() < viewport->width(), qPrintable(QString::number(i)));
-        QVERIFY(card->mapTo(viewport, QPoint(card->width() - 1, 0)).x() < viewport->width());
+        right_edge = std::max(right_edge, card->mapTo(viewport, QPoint(card->width() - 1, 0)).x());
     }
+    QVERIFY(right_edge < viewport->width());
+    // ... and the width left over could not hold one more column (gap and padding included).
+    if (columns > 3)
+        QVERIFY2(
+            viewport->width() - 1 - right_edge < 2 * TileGridLayout::PAD + VideoCard::TILE_W + TileGridLayout::PAD,
+            qPrintable(
+                QStringLiteral("%1 px left of %2").arg(viewport->width() - 1 - right_edge).arg(viewport->width())));
 }
 
 void WorkspaceScreenTest::same_path_keeps_one_tile()
