@@ -31,7 +31,7 @@ int floor_half(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2);
 
 App::App(AppOptions options) : dialogs(*options.dialogs), options_(std::move(options))
 {
-    auto* window = new MainWindow([this] { _shutdown(); });
+    auto* window = new MainWindow([this] { return _close_window(); });
     root = window;
     root->setWindowTitle(config::APP_NAME + QStringLiteral("  v") + config::APP_VERSION);
     root->resize(1060, 760);
@@ -140,6 +140,16 @@ void App::_set_screen_size(int w, int h, int min_w, int min_h)
     root->setMinimumSize(min_w, min_h);
     root->resize(w, h);
     _center();
+}
+
+bool App::_close_window()
+{
+    // While the box is open the batch may end by itself: yes still closes.
+    if (processing() &&
+        !dialogs.ask(root, QStringLiteral("确认"), QStringLiteral("正在处理视频，确定退出吗？未完成的文件将被删除。")))
+        return false;
+    _shutdown();
+    return true;
 }
 
 void App::_shutdown()

@@ -79,6 +79,8 @@ private slots:
     void stop_keeps_the_files_not_handled();
     void stop_ends_every_running_job();
     void retry_brings_back_the_failed_files();
+    void output_folders_open_data();
+    void output_folders_open();
     void drop_adds_the_videos_of_folders();
     void question_open_while_things_change_data();
     void question_open_while_things_change();
@@ -215,7 +217,6 @@ void BatchRunnerTest::summary_after_a_batch()
         QCOMPARE(box.details.contains(name + QStringLiteral("\n原因：")), sources.at(i) != Source::good);
     }
     QVERIFY(!w.processing());
-    QVERIFY(!start->_dis);
     QCOMPARE(start->_lbl->text(), restore ? QStringLiteral("↩️ 开始还原") : QStringLiteral("▶ 开始处理"));
 
     // Each tile ends done or failed; only the done files have an output.
@@ -235,6 +236,7 @@ void BatchRunnerTest::summary_after_a_batch()
 
     // The finished list, failed files too, empties a moment after the box; the other tab keeps its own.
     QTRY_VERIFY_WITH_TIMEOUT(w.state(tab).files.isEmpty(), 10000);
+    QVERIFY(!start->_dis);  // usable again once its list is cleared
     QCOMPARE(w.page(tab)->card_count(), 0);
     QCOMPARE(w.cnt(tab)->text(), QStringLiteral("0 个文件"));
     QCOMPARE(w.state(other_tab).files, QStringList{other});
@@ -432,7 +434,6 @@ void BatchRunnerTest::start_checks_come_first()
     QCOMPARE(dialogs_.calls.last().title, title);
     QCOMPARE(dialogs_.calls.last().text, text);
     QVERIFY(!w.processing());
-    QVERIFY(!start->_dis);
     QCOMPARE(start->_lbl->text(), restore ? QStringLiteral("↩️ 开始还原") : QStringLiteral("▶ 开始处理"));
     QCOMPARE((restore ? w.state(Tab::rest).files : w.state(Tab::proc).files).size(), with_file ? 1 : 0);
     // Nothing ran: the folder holds the source alone.
@@ -453,6 +454,25 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
     w.start(Tab::proc);
     QVERIFY(w.processing());
     const auto calls = dialogs_.calls.size();
+
+    // What the batch ignores looks disabled; the other tab's list still works.
+    const auto looks_disabled = [](RoundBtn* button) {
+        return button->_dis && button->background() == qcolor(C::BG3) &&
+               button->_lbl->palette().color(QPalette::WindowText) == qcolor(C::TEXT2);
+    };
+    for (const char* ending : {"_add_btn", "_clear_btn", "_sel_btn", "_btn"})
+        QVERIFY2(looks_disabled(w.button(Tab::proc, ending)), ending);
+    QVERIFY(looks_disabled(w.start_btn(Tab::rest)));
+    for (const char* ending : {"_add_btn", "_clear_btn", "_sel_btn"})
+        QVERIFY2(!w.button(Tab::rest, ending)->_dis, ending);
+    // No hover on a disabled button.
+    test_gui::hover(w.button(Tab::proc, "_add_btn"), true);
+    QCOMPARE(w.button(Tab::proc, "_add_btn")->background(), qcolor(C::BG3));
+    test_gui::hover(w.button(Tab::proc, "_add_btn"), false);
+    // The running tab's tiles have no remove mark; the other tab's do.
+    for (const QString& path : proc)
+        QVERIFY(w.card(Tab::proc, path)->xbtn->isHidden());
+    QVERIFY(!w.card(Tab::rest, rest)->xbtn->isHidden());
 
     // Both start buttons do nothing and show nothing.
     press(w.start_btn(Tab::proc));
@@ -485,12 +505,19 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
         QCOMPARE(dialogs_.calls.size(), after_summary);
     }
     QTRY_VERIFY_WITH_TIMEOUT(w.state(Tab::proc).files.isEmpty(), 10000);
+    // Cleared: everything works and looks so again.
+    for (const Tab tab : TABS)
+        for (const char* ending : {"_add_btn", "_clear_btn", "_sel_btn", "_btn"})
+            QVERIFY2(!w.button(tab, ending)->_dis, ending);
+    QVERIFY(!w.card(Tab::rest, more)->xbtn->isHidden());
 
     // Now the restore tab runs and the process tab's start is the one ignored.
     w.start(Tab::rest);
     QVERIFY(w.processing());
     QCOMPARE(w.start_btn(Tab::rest)->_lbl->text(), QStringLiteral("还原中…"));
     QCOMPARE(w.start_btn(Tab::proc)->_lbl->text(), QStringLiteral("▶ 开始处理"));
+    QVERIFY(looks_disabled(w.start_btn(Tab::proc)));
+    QVERIFY(!w.button(Tab::proc, "_add_btn")->_dis);
     w.add_proc({proc.first()});  // unlocked again after its clear
     QCOMPARE(w.state(Tab::proc).files, QStringList{proc.first()});
     const auto restore_calls = dialogs_.calls.size();
@@ -547,6 +574,19 @@ void BatchRunnerTest::closing_the_window_stops_the_batch()
     QTRY_VERIFY_WITH_TIMEOUT(!ffmpeg_children().isEmpty(), 10000);
     QVERIFY(!test_media::entries(tmp_).filter(QStringLiteral("orvane-job")).isEmpty());
 
+    // The window asks first; no keeps the batch and its job running.
+    dialogs_.answers.enqueue(false);
+    QVERIFY(!w.root()->close());
+    QCOMPARE(dialogs_.calls.last().kind, ScriptedDialogs::Kind::Ask);
+    QCOMPARE(dialogs_.calls.last().title, QStringLiteral("确认"));
+    QCOMPARE(dialogs_.calls.last().text, QStringLiteral("正在处理视频，确定退出吗？未完成的文件将被删除。"));
+    QVERIFY(w.root()->isVisible());
+    QVERIFY(w.processing());
+    QVERIFY(!ffmpeg_children().isEmpty());
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("/b_已处理.mp4")));
+
+    // Yes stops it and closes.
+    dialogs_.answers.enqueue(true);
     QVERIFY(w.root()->close());
     QCOMPARE(ffmpeg_children(), QList<int>());
     QCOMPARE(test_media::entries(tmp_).filter(QStringLiteral("orvane-job")), QStringList());
@@ -657,12 +697,13 @@ void BatchRunnerTest::retry_brings_back_the_failed_files()
     QVERIFY2(box.details.startsWith(QStringLiteral("b.mp4\n原因：")), qPrintable(box.details));
     QVERIFY2(box.details.contains(QStringLiteral("\n\nd.mp4\n原因：")), qPrintable(box.details));
     QVERIFY2(box.details.contains(QStringLiteral("ffmpeg 输出：\n  ")), qPrintable(box.details));
-    // The failed tiles say why, on a line of their own.
+    // The failed tiles say why, beside the status.
     VideoCard* failed = w.card(Tab::proc, paths.at(1));
     QCOMPARE(failed->plbl->text(), QStringLiteral("✗ 失败"));
     QVERIFY(!failed->rlbl->isHidden());
     QVERIFY(!failed->rlbl->text().isEmpty());
     QCOMPARE(failed->width(), VideoCard::TILE_W);
+    QCOMPARE(failed->height(), w.card(Tab::proc, paths.at(0))->height());  // as tall as a done tile
 
     // After the clear, exactly the failed files are back, on fresh tiles.
     QTRY_VERIFY_WITH_TIMEOUT(w.state(Tab::proc).files == (QStringList{paths.at(1), paths.at(3)}), 10000);
@@ -674,6 +715,65 @@ void BatchRunnerTest::retry_brings_back_the_failed_files()
         QVERIFY(card->rlbl->isHidden());
     }
     QVERIFY(!w.state(Tab::proc).locked);
+}
+
+void BatchRunnerTest::output_folders_open_data()
+{
+    QTest::addColumn<int>("sources");        // folders, one good file in each
+    QTest::addColumn<bool>("chosen");        // an output folder chosen for the batch
+    QTest::addColumn<bool>("fails");         // the system cannot open folders
+    QTest::addColumn<QList<int>>("opened");  // source folders opened; -1: the chosen one
+    QTest::newRow("outputs in two folders: both") << 2 << false << false << QList<int>{0, 1};
+    QTest::newRow("a chosen folder: only it") << 2 << true << false << QList<int>{-1};
+    QTest::newRow("more than a few folders: the first") << 4 << false << false << QList<int>{0};
+    QTest::newRow("no handler for folders: its path in a box") << 1 << false << true << QList<int>{0};
+}
+
+void BatchRunnerTest::output_folders_open()
+{
+    QFETCH(int, sources);
+    QFETCH(bool, chosen);
+    QFETCH(bool, fails);
+    QFETCH(QList<int>, opened);
+
+    const QString base = folder(QStringLiteral("open"));
+    QStringList folders;
+    QStringList paths;
+    for (int i = 0; i < sources; ++i) {
+        folders.append(QStringLiteral("%1/src%2").arg(base).arg(i));
+        QVERIFY(QDir().mkpath(folders.last()));
+        paths.append(make(Source::good, folders.last() + QStringLiteral("/clip.mp4")));
+    }
+    const QString out = base + QStringLiteral("/out");
+    QVERIFY(QDir().mkpath(out));
+
+    Workspace w(dialogs_);
+    w.add_proc(paths);
+    if (chosen)
+        w.choose(Tab::proc, out);
+    dialogs_.folders_fail = fails;
+    dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
+    if (fails)
+        dialogs_.expected_boxes.enqueue(QStringLiteral("提示"));
+    dialogs_.summary_choices.enqueue(QStringLiteral("打开输出目录"));
+    w.start(Tab::proc);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.processing(), 120000);
+
+    QStringList expected;
+    for (const int at : opened)
+        expected.append(at < 0 ? out : folders.at(at));
+    QStringList asked;
+    for (const auto& call : std::as_const(dialogs_.calls))
+        if (call.kind == ScriptedDialogs::Kind::OpenFolder)
+            asked.append(call.text);
+    QCOMPARE(asked, expected);
+    const auto boxes = dialogs_.boxes();
+    QCOMPARE(boxes.size(), fails ? 2 : 1);
+    if (fails) {
+        QCOMPARE(boxes.last().title, QStringLiteral("提示"));
+        QVERIFY2(boxes.last().text.endsWith(QDir::toNativeSeparators(folders.first())), qPrintable(boxes.last().text));
+    }
+    QVERIFY(dialogs_.unexpected.isEmpty());
 }
 
 void BatchRunnerTest::drop_adds_the_videos_of_folders()
