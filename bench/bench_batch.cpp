@@ -110,8 +110,6 @@ void print_cost(const char* way, const Cost& cost, int clips)
 void batch_row(const QString& folder, int clips, int seconds)
 {
     const VideoProcessor engine;
-    if (!engine.check_ffmpeg())
-        throw std::runtime_error("ffmpeg not found");
     const QString sources = fresh_folder(folder, "batch-sources");
     const QString first = QDir(sources).filePath(QStringLiteral("clip00.mp4"));
     make_clip(first, seconds);

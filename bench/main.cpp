@@ -70,10 +70,6 @@ int run_all(const QString& self, int minutes)
     say("(b) process_video on a %d-minute clip\n", minutes);
     bench::make_clip(in("clip.mp4"), minutes * 60);
     const VideoProcessor processor;
-    if (!processor.check_ffmpeg()) {
-        say("    ffmpeg not found\n");
-        return 1;
-    }
     const double single = best_of(2, [&] { bench::ffmpeg_mirror(in("clip.mp4"), in("aeval.mp4")); });
     const double job = best_of(2, [&] { processor.process_video(in("clip.mp4"), in("job.mp4")); });
     say("    one ffmpeg run with aeval %.3f s, job %.3f s, ratio %.2f\n", single, job, job / single);
