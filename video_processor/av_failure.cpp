@@ -27,20 +27,14 @@ QString library_text(int code)
 QString source_reason(int code)
 {
     switch (code) {
-    case AVERROR(ENOENT):
-        return QStringLiteral("无法读取源文件：文件不存在");
+    case AVERROR(ENOENT): return QStringLiteral("无法读取源文件：文件不存在");
     case AVERROR(EACCES):
-    case AVERROR(EPERM):
-        return QStringLiteral("无法读取源文件：没有权限");
+    case AVERROR(EPERM): return QStringLiteral("无法读取源文件：没有权限");
     case AVERROR_INVALIDDATA:
-    case AVERROR_EOF:
-        return QStringLiteral("无法读取源文件：文件已损坏或不是视频");
-    case AVERROR_DECODER_NOT_FOUND:
-        return QStringLiteral("不支持源视频的音频编码格式");
-    case AVERROR(EIO):
-        return QStringLiteral("无法读取源文件：读取出错（%1）").arg(library_text(code));
-    default:
-        return QStringLiteral("无法读取源文件：%1").arg(library_text(code));
+    case AVERROR_EOF: return QStringLiteral("无法读取源文件：文件已损坏或不是视频");
+    case AVERROR_DECODER_NOT_FOUND: return QStringLiteral("不支持源视频的音频编码格式");
+    case AVERROR(EIO): return QStringLiteral("无法读取源文件：读取出错（%1）").arg(library_text(code));
+    default: return QStringLiteral("无法读取源文件：%1").arg(library_text(code));
     }
 }
 
@@ -53,16 +47,14 @@ QString output_reason(int code)
     case AVERROR(EDQUOT):
 #endif
         return DISK_FULL;
-    case AVERROR(ENOENT):
-        return QStringLiteral("无法写入输出文件：文件夹不存在");
+    case AVERROR(ENOENT): return QStringLiteral("无法写入输出文件：文件夹不存在");
     case AVERROR(EACCES):
     case AVERROR(EPERM):
 #ifdef EROFS
     case AVERROR(EROFS):
 #endif
         return QStringLiteral("无法写入输出文件：没有权限");
-    default:
-        return QStringLiteral("无法写入输出文件：%1").arg(library_text(code));
+    default: return QStringLiteral("无法写入输出文件：%1").arg(library_text(code));
     }
 }
 

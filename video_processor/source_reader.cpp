@@ -139,9 +139,9 @@ bool SourceReader::next(Piece& piece)
         const AVPacket& p = *packet_;
         const AVStream* st = input_->streams[p.stream_index];
         if (p.pts != AV_NOPTS_VALUE) {
-            const double end = static_cast<double>(p.pts + std::max<std::int64_t>(p.duration, 0)) *
-                                   av_q2d(st->time_base) -
-                               static_cast<double>(start_offset_) / AV_TIME_BASE;
+            const double end =
+                static_cast<double>(p.pts + std::max<std::int64_t>(p.duration, 0)) * av_q2d(st->time_base) -
+                static_cast<double>(start_offset_) / AV_TIME_BASE;
             position_ = std::max(position_, end);
         }
         if (st == picture_) {
@@ -231,7 +231,7 @@ void SourceReader::_convert(const AVFrame& frame)
     sound_.resize(at + static_cast<std::size_t>(room) * OUT_CHANNELS);
     auto* out = reinterpret_cast<std::uint8_t*>(sound_.data() + at);
     const int got = swr_convert(resampler_.get(), &out, room, const_cast<const std::uint8_t**>(frame.extended_data),
-                          frame.nb_samples);
+                                frame.nb_samples);
     if (got < 0)
         throw_reading(QStringLiteral("无法转换源视频的声音：%1").arg(av_failure::library_text(got)));
     sound_.resize(at + static_cast<std::size_t>(got) * OUT_CHANNELS);
@@ -275,8 +275,7 @@ void SourceReader::_check_complete(int read_error) const
         throw_reading(QStringLiteral("读取源文件时出错（%1）：音频只读到 %2 秒，%3")
                           .arg(av_failure::library_text(read_error), seconds(seconds_in_), declared_text));
     if (declared && seconds_in_ < *declared - SHORT_SOUND_SLACK)
-        throw_reading(
-            QStringLiteral("源文件不完整：音频只读到 %1 秒，%2").arg(seconds(seconds_in_), declared_text));
+        throw_reading(QStringLiteral("源文件不完整：音频只读到 %1 秒，%2").arg(seconds(seconds_in_), declared_text));
     if (samples_in_ == 0)
         throw_reading(QStringLiteral("源视频的音频流中没有可解码的声音"));
 }

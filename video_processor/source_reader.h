@@ -42,7 +42,7 @@ public:
 
     // One piece of the source.
     struct Piece {
-        const AVPacket* picture = nullptr;   // a packet of the picture stream
+        const AVPacket* picture = nullptr;    // a packet of the picture stream
         std::span<const std::int16_t> sound;  // interleaved stereo frames at RATE
     };
     // The next piece in file order; false after the last one. A piece lives
