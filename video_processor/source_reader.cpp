@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 using av_failure::throw_reading;
@@ -60,6 +62,11 @@ SourceReader::SourceReader(const QString& path, bool need_picture)
 {
     if (!packet_ || !frame_)
         throw_reading(av_failure::source_reason(AVERROR(ENOMEM)));
+    // A named pipe or a device could block the open or a read for good,
+    // where no stop reaches the job.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw_reading(QStringLiteral("源文件不是普通文件"));
     AVFormatContext* opened = nullptr;
     AVDictionary* options = nullptr;
     // As the ffmpeg program opens its inputs.

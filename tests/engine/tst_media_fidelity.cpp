@@ -25,7 +25,7 @@ QByteArray ffmpeg_out(const QStringList& args)
 {
     const auto r = test_media::run(test_media::ffmpeg(), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
                                                                      QStringLiteral("-nostdin"), QStringLiteral("-y")} +
-                                                         args);
+                                                             args);
     if (r.exit_code != 0)
         qWarning("ffmpeg %s: %s", qPrintable(args.join(QLatin1Char(' '))), r.err.constData());
     return r.exit_code == 0 ? r.out : QByteArray();
@@ -35,7 +35,7 @@ bool ffmpeg_ok(const QStringList& args)
 {
     const auto r = test_media::run(test_media::ffmpeg(), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
                                                                      QStringLiteral("-nostdin"), QStringLiteral("-y")} +
-                                                         args);
+                                                             args);
     if (r.exit_code != 0)
         qWarning("ffmpeg %s: %s", qPrintable(args.join(QLatin1Char(' '))), r.err.constData());
     return r.exit_code == 0;
@@ -80,11 +80,11 @@ QByteArray picture_packets(const QString& file)
 
 double sound_start(const QString& file)
 {
-    const auto r = test_media::run(test_media::ffprobe(),
-                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                    QStringLiteral("a:0"), QStringLiteral("-show_entries"),
-                                    QStringLiteral("stream=start_time"), QStringLiteral("-of"),
-                                    QStringLiteral("csv=p=0"), file});
+    const auto r =
+        test_media::run(test_media::ffprobe(),
+                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                         QStringLiteral("a:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=start_time"),
+                         QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
     bool ok = false;
     const double t = r.out.trimmed().toDouble(&ok);
     return ok ? t : -1;
@@ -123,9 +123,8 @@ class TestMediaFidelity : public QObject {
                                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), sound} +
                          sound_args +
                          QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                                     QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
-                                     QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                                     file(name)});
+                                     QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                                     QStringLiteral("-c:a"), QStringLiteral("aac"), file(name)});
     }
 
     void sources_table()
@@ -166,17 +165,38 @@ private slots:
             QVERIFY(srt.open(QIODevice::WriteOnly));
             srt.write("1\n00:00:00,000 --> 00:00:01,000\nHello\n\n2\n00:00:01,000 --> 00:00:02,000\nWorld\n");
         }
-        QVERIFY(ffmpeg_ok({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("testsrc=size=96x64:rate=25:duration=2"), QStringLiteral("-f"),
-                           QStringLiteral("lavfi"), QStringLiteral("-i"), sine(22050, 2, 200), QStringLiteral("-f"),
-                           QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QVERIFY(ffmpeg_ok({QStringLiteral("-f"),
+                           QStringLiteral("lavfi"),
+                           QStringLiteral("-i"),
+                           QStringLiteral("testsrc=size=96x64:rate=25:duration=2"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("lavfi"),
+                           QStringLiteral("-i"),
+                           sine(22050, 2, 200),
+                           QStringLiteral("-f"),
+                           QStringLiteral("lavfi"),
+                           QStringLiteral("-i"),
                            QStringLiteral("aevalsrc=sin(2*PI*330*t)|0.3*sin(2*PI*550*t):s=44100:d=2"),
-                           QStringLiteral("-i"), file(QStringLiteral("subs.srt")), QStringLiteral("-map"),
-                           QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"), QStringLiteral("-map"),
-                           QStringLiteral("2"), QStringLiteral("-map"), QStringLiteral("3"), QStringLiteral("-c:v"),
-                           QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-                           QStringLiteral("aac"), QStringLiteral("-c:s"), QStringLiteral("srt"),
+                           QStringLiteral("-i"),
+                           file(QStringLiteral("subs.srt")),
+                           QStringLiteral("-map"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-map"),
+                           QStringLiteral("1"),
+                           QStringLiteral("-map"),
+                           QStringLiteral("2"),
+                           QStringLiteral("-map"),
+                           QStringLiteral("3"),
+                           QStringLiteral("-c:v"),
+                           QStringLiteral("libx264"),
+                           QStringLiteral("-preset"),
+                           QStringLiteral("ultrafast"),
+                           QStringLiteral("-pix_fmt"),
+                           QStringLiteral("yuv420p"),
+                           QStringLiteral("-c:a"),
+                           QStringLiteral("aac"),
+                           QStringLiteral("-c:s"),
+                           QStringLiteral("srt"),
                            file(QStringLiteral("subs.mkv"))}));
         sources_[QStringLiteral("mkv with subtitles")] = file(QStringLiteral("subs.mkv"));
 
@@ -253,9 +273,9 @@ private slots:
         else
             VideoProcessor::_restore_audio(extracted, transformed);
         QVERIFY(ffmpeg_ok({QStringLiteral("-i"), in, QStringLiteral("-i"), transformed, QStringLiteral("-c:v"),
-                           QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
-                           QStringLiteral("192k"), QStringLiteral("-map"), QStringLiteral("0:v:0"),
-                           QStringLiteral("-map"), QStringLiteral("1:a:0"), old}));
+                           QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                           QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-map"),
+                           QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("1:a:0"), old}));
 
         const QByteArray mine = decoded_sound(out);
         const QByteArray theirs = decoded_sound(old);
