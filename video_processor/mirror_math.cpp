@@ -3,6 +3,7 @@
 #include "portable_sine.h"
 #include "video_processor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -49,19 +50,43 @@ double mono_of(const T* frame, int channels)
     return sum / channels;
 }
 
+// Frames whose carrier goes through the sine together.
+constexpr std::int64_t CARRIER_CHUNK = 256;
+
+// sin(OMEGA t) for the frames first_frame .. first_frame + count - 1.
+void carrier_sines(std::int64_t first_frame, std::int64_t count, double frame_rate, CarrierSine sine, double* out)
+{
+    for (std::int64_t j = 0; j < count; ++j) {
+        const double t = static_cast<double>(first_frame + j) / frame_rate;
+        out[j] = OMEGA * t;
+    }
+    if (sine == CarrierSine::Fast) {
+        portable_sin(out, out, static_cast<std::size_t>(count));
+        return;
+    }
+    for (std::int64_t j = 0; j < count; ++j)
+        out[j] = portable_sin_reference(out[j]);
+}
+
 template <typename T>
-void forward_frames(const T* in, int channels, std::int64_t first_frame, std::int64_t count, int rate, T* out)
+void forward_frames(const T* in, int channels, std::int64_t first_frame, std::int64_t count, int rate, T* out,
+                    CarrierSine sine)
 {
     const double frame_rate = rate;
-    for (std::int64_t j = 0; j < count; ++j) {
-        const double voice = mono_of(in + j * channels, channels) / Range<T>::MAX;
-        const double t = static_cast<double>(first_frame + j) / frame_rate;
-        const double carrier = VP::AUDIO_CARRIER_AMP * portable_sin(OMEGA * t);
-        const double mic_gained = voice * VP::AUDIO_OUT_GAIN;
-        const double left = ((-mic_gained) + carrier) * SCALE + VP::AUDIO_LEFT_LIFT;
-        const double right = (mic_gained + carrier) * SCALE;
-        out[2 * j] = to_sample<T>(left);
-        out[2 * j + 1] = to_sample<T>(right);
+    double sines[CARRIER_CHUNK];
+    for (std::int64_t start = 0; start < count; start += CARRIER_CHUNK) {
+        const std::int64_t n = std::min(CARRIER_CHUNK, count - start);
+        carrier_sines(first_frame + start, n, frame_rate, sine, sines);
+        for (std::int64_t i = 0; i < n; ++i) {
+            const std::int64_t j = start + i;
+            const double voice = mono_of(in + j * channels, channels) / Range<T>::MAX;
+            const double carrier = VP::AUDIO_CARRIER_AMP * sines[i];
+            const double mic_gained = voice * VP::AUDIO_OUT_GAIN;
+            const double left = ((-mic_gained) + carrier) * SCALE + VP::AUDIO_LEFT_LIFT;
+            const double right = (mic_gained + carrier) * SCALE;
+            out[2 * j] = to_sample<T>(left);
+            out[2 * j + 1] = to_sample<T>(right);
+        }
     }
 }
 
@@ -87,15 +112,15 @@ void inverse_frames(const T* in, int channels, std::int64_t count, T* out)
 }  // namespace
 
 void forward(const std::int16_t* in, int channels, std::int64_t first_frame, std::int64_t count, int rate,
-             std::int16_t* out)
+             std::int16_t* out, CarrierSine sine)
 {
-    forward_frames(in, channels, first_frame, count, rate, out);
+    forward_frames(in, channels, first_frame, count, rate, out, sine);
 }
 
 void forward(const std::int32_t* in, int channels, std::int64_t first_frame, std::int64_t count, int rate,
-             std::int32_t* out)
+             std::int32_t* out, CarrierSine sine)
 {
-    forward_frames(in, channels, first_frame, count, rate, out);
+    forward_frames(in, channels, first_frame, count, rate, out, sine);
 }
 
 void inverse(const std::int16_t* in, int channels, std::int64_t count, std::int16_t* out)
