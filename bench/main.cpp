@@ -114,18 +114,14 @@ int main(int argc, char* argv[])
     try {
         if (args.size() == 4 && args[1] == QStringLiteral("--rss-child"))
             return bench::rss_child(args[2], args[3]);
-        if (args.size() == 2 && args[1] == QStringLiteral("--batch")) {
+        if (args.size() == 2 && (args[1] == QStringLiteral("--batch") || args[1] == QStringLiteral("--lengths"))) {
             QTemporaryDir dir;
             if (!dir.isValid())
                 return 1;
-            batch(dir.path());
-            return 0;
-        }
-        if (args.size() == 2 && args[1] == QStringLiteral("--lengths")) {
-            QTemporaryDir dir;
-            if (!dir.isValid())
-                return 1;
-            lengths(dir.path());
+            if (args[1] == QStringLiteral("--batch"))
+                batch(dir.path());
+            else
+                lengths(dir.path());
             return 0;
         }
         int minutes = 10;

@@ -7,6 +7,7 @@
 #include "job_progress.h"
 #include "library_log.h"
 #include "mirror_math.h"
+#include "mirror_track_check.h"
 #include "mirror_transform.h"
 #include "output_writer.h"
 #include "pending_output.h"
@@ -41,6 +42,22 @@ void check_room(const SourceReader& reader, const QString& input_path, const QSt
         return;
     disk_space::require({{QFileInfo(output_path).absolutePath(),
                           QFileInfo(input_path).size() + static_cast<std::int64_t>(*seconds * AAC_BYTES_PER_SECOND)}});
+}
+
+// A restore goes on only for a mirror track: the sound's first seconds are
+// read and judged before anything is written.
+void refuse_unless_mirror_track(const QString& input_path, const CancelToken* cancel)
+{
+    SourceReader reader(input_path);
+    mirror_track_check::Detector detector;
+    SourceReader::Piece piece;
+    while (!detector.enough() && reader.next(piece)) {
+        throw_if_cancelled(cancel);
+        if (!piece.picture)
+            detector.feed(piece.sound.data(), static_cast<std::int64_t>(piece.sound.size() / 2));
+    }
+    if (!detector.is_mirror_track())
+        throw JobError(mirror_track_check::NOT_PROCESSED, false, LibraryLog::current_text());
 }
 
 }  // namespace
@@ -89,9 +106,8 @@ bool VideoProcessor::_run_job(const JobKind& kind, const QString& input_path, co
     JobProgress progress(progress_callback, kind.transform_text);
     progress.start();
 
-    // MIRROR TRACK CHECK: a restore refuses a source whose sound is not a
-    // mirror track here, before anything is written.
-
+    if (kind.restore)
+        refuse_unless_mirror_track(input_path, cancel);
     SourceReader reader(input_path);
     check_room(reader, input_path, output_path);
     PendingOutput output(output_path);

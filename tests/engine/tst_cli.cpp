@@ -92,8 +92,13 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         QVERIFY(QFileInfo(CLI).isExecutable());
+        // A processed clip, so that both commands take it.
+        const QString raw = dir_.filePath(QStringLiteral("raw.mp4"));
+        QCOMPARE(test_media::make_clip(raw), QString());
+        const auto made = cli({QStringLiteral("process"), raw});
+        QCOMPARE(made.exit_code, 0);
         clip_ = dir_.filePath(QStringLiteral("a.mp4"));
-        QCOMPARE(test_media::make_clip(clip_), QString());
+        QVERIFY(QFile::rename(dir_.filePath(QStringLiteral("raw_已处理.mp4")), clip_));
     }
 
     void help()

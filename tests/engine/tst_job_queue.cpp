@@ -87,7 +87,10 @@ private slots:
         silent_ = scratch_.filePath(QStringLiteral("b/silent.mp4"));
         QVERIFY(QDir().mkpath(scratch_.filePath(QStringLiteral("a"))));
         QVERIFY(QDir().mkpath(scratch_.filePath(QStringLiteral("b"))));
-        QCOMPARE(test_media::make_clip(clip_), QString());
+        // Processed, so that restores take it too.
+        const QString raw = scratch_.filePath(QStringLiteral("raw.mp4"));
+        QCOMPARE(test_media::make_clip(raw), QString());
+        QVERIFY(VideoProcessor().process_video(raw, clip_));
         long_clip_ = scratch_.filePath(QStringLiteral("a/long.mp4"));
         test_media::ClipOptions longer;
         longer.seconds = 20;

@@ -143,6 +143,13 @@ private slots:
         QCOMPARE(clip(QStringLiteral("mono.mkv"), mono), QString());
         QCOMPARE(clip(QStringLiteral("long.mp4"), longer), QString());
 
+        // Processed videos, which restores take.
+        for (const char* name : {"clip.mp4", "long.mp4"}) {
+            const QString processed = QStringLiteral("processed-") + QLatin1StringView(name);
+            sources_[processed] = scratch_.filePath(processed);
+            QVERIFY(VideoProcessor().process_video(source(QLatin1StringView(name)), source(processed)));
+        }
+
         sources_[QStringLiteral("ffv1.mkv")] = scratch_.filePath(QStringLiteral("ffv1.mkv"));
         QVERIFY(ffmpeg_ok({QStringLiteral("-i"), source(QStringLiteral("clip.mp4")), QStringLiteral("-c:v"),
                            QStringLiteral("ffv1"), QStringLiteral("-c:a"), QStringLiteral("copy"),
@@ -183,7 +190,7 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("callback");
         QTest::newRow("process") << true << QStringLiteral("clip.mp4") << true;
-        QTest::newRow("restore") << false << QStringLiteral("clip.mp4") << true;
+        QTest::newRow("restore") << false << QStringLiteral("processed-clip.mp4") << true;
         QTest::newRow("process mono 22050 Hz mkv") << true << QStringLiteral("mono.mkv") << true;
         QTest::newRow("process without callback") << true << QStringLiteral("clip.mp4") << false;
     }
@@ -275,6 +282,9 @@ private slots:
                 << process << QStringLiteral("none.mp4") << QStringLiteral("分析视频失败: 无法读取源文件：文件不存在")
                 << QString();
         }
+        QTest::newRow("restore, never processed")
+            << false << QStringLiteral("clip.mp4") << QStringLiteral("还原失败: 这个视频没有经过本系统处理，无法还原")
+            << QString();
         QTest::newRow("process, not a video") << true << QStringLiteral("text.mp4")
                                               << QStringLiteral("分析视频失败: 无法读取源文件：文件已损坏或不是视频")
                                               << QStringLiteral("moov atom not found");
@@ -378,7 +388,8 @@ private slots:
         CancelToken token;
         const QString out = out_path();
         int stopped_at = 0;
-        const Outcome o = run_job(vp, process, source(QStringLiteral("long.mp4")), out, &token, [&](int percent) {
+        const QString in = source(process ? QStringLiteral("long.mp4") : QStringLiteral("processed-long.mp4"));
+        const Outcome o = run_job(vp, process, in, out, &token, [&](int percent) {
             if (percent >= at && !token.cancelled()) {
                 token.cancel();
                 stopped_at = percent;
@@ -411,7 +422,7 @@ private slots:
         const QString out = out_path();
         int last = 0;
         try {
-            vp.restore_video(source(QStringLiteral("long.mp4")), out, [&](int percent, const QString&) {
+            vp.restore_video(source(QStringLiteral("processed-long.mp4")), out, [&](int percent, const QString&) {
                 last = percent;
                 if (percent >= 30)
                     throw std::runtime_error("stop at 30");

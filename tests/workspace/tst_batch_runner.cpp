@@ -110,7 +110,10 @@ void BatchRunnerTest::initTestCase()
 
     good_ = base_.filePath(QStringLiteral("good.mp4"));
     silent_ = base_.filePath(QStringLiteral("silent.mp4"));
-    QCOMPARE(test_media::make_clip(good_, {1.5, true, true}), QString());
+    // Processed, so that restores take it as well as processes.
+    const QString raw = base_.filePath(QStringLiteral("raw.mp4"));
+    QCOMPARE(test_media::make_clip(raw, {1.5, true, true}), QString());
+    QVERIFY(VideoProcessor().process_video(raw, good_));
     QCOMPARE(test_media::make_clip(silent_, {1.5, true, false}), QString());
 }
 
