@@ -150,6 +150,14 @@ private slots:
             QVERIFY(VideoProcessor().process_video(source(QLatin1StringView(name)), source(processed)));
         }
 
+        // A processed video as a platform hands it back: its sound re-encoded
+        // at another bitrate and 48 kHz.
+        sources_[QStringLiteral("reencoded.mp4")] = scratch_.filePath(QStringLiteral("reencoded.mp4"));
+        QVERIFY(ffmpeg_ok({QStringLiteral("-i"), source(QStringLiteral("processed-clip.mp4")), QStringLiteral("-c:v"),
+                           QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                           QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-ar"),
+                           QStringLiteral("48000"), source(QStringLiteral("reencoded.mp4"))}));
+
         sources_[QStringLiteral("ffv1.mkv")] = scratch_.filePath(QStringLiteral("ffv1.mkv"));
         QVERIFY(ffmpeg_ok({QStringLiteral("-i"), source(QStringLiteral("clip.mp4")), QStringLiteral("-c:v"),
                            QStringLiteral("ffv1"), QStringLiteral("-c:a"), QStringLiteral("copy"),
@@ -191,6 +199,7 @@ private slots:
         QTest::addColumn<bool>("callback");
         QTest::newRow("process") << true << QStringLiteral("clip.mp4") << true;
         QTest::newRow("restore") << false << QStringLiteral("processed-clip.mp4") << true;
+        QTest::newRow("restore, re-encoded at 48 kHz") << false << QStringLiteral("reencoded.mp4") << true;
         QTest::newRow("process mono 22050 Hz mkv") << true << QStringLiteral("mono.mkv") << true;
         QTest::newRow("process without callback") << true << QStringLiteral("clip.mp4") << false;
     }
