@@ -220,10 +220,6 @@ void WorkspaceSession::start_batch(Tab tab)
         dialogs_.warning(dialog_parent_, QStringLiteral("提示"), QStringLiteral("请先添加视频文件"));
         return;
     }
-    if (!engine_.check_ffmpeg()) {
-        dialogs_.error(dialog_parent_, QStringLiteral("错误"), QStringLiteral("未找到 ffmpeg.exe\n请放到程序目录下"));
-        return;
-    }
     if (!dialogs_.ask(dialog_parent_, QStringLiteral("确认"), tab_look(tab).question.arg(t.files.size())))
         return;
     // The question box ran the event loop: check again that nothing started meanwhile.
