@@ -167,6 +167,12 @@ void FrameHunt::read_one()
         return;
     }
     const bool ours = packet_->stream_index == stream_;
+    // A picture shown before the target that no other picture refers to is
+    // never the answer: the decoder need not make it. (Pictures others refer
+    // to are decoded in full, so the one at the target is exact.)
+    if (ours)
+        decoder_.skip_frame =
+            packet_->pts != AV_NOPTS_VALUE && packet_->pts < target_ ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     // A damaged packet is passed over, as the program does; the next keyframe heals the picture.
     const int sent = ours ? avcodec_send_packet(&decoder_, packet_.get()) : -1;
     av_packet_unref(packet_.get());
