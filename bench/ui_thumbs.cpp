@@ -54,10 +54,10 @@ QStringList videos_in(const QString& folder)
 {
     const QDir dir(folder);
     QStringList files;
-    for (const QString& name :
-         dir.entryList({QStringLiteral("*.mp4"), QStringLiteral("*.avi"), QStringLiteral("*.mkv"), QStringLiteral("*.mov"),
-                        QStringLiteral("*.wmv"), QStringLiteral("*.flv"), QStringLiteral("*.webm")},
-                       QDir::Files, QDir::Name))
+    for (const QString& name : dir.entryList({QStringLiteral("*.mp4"), QStringLiteral("*.avi"), QStringLiteral("*.mkv"),
+                                              QStringLiteral("*.mov"), QStringLiteral("*.wmv"), QStringLiteral("*.flv"),
+                                              QStringLiteral("*.webm")},
+                                             QDir::Files, QDir::Name))
         files << QFileInfo(dir.filePath(name)).absoluteFilePath();
     return files;
 }
