@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -47,17 +48,46 @@ av::Input open_input(const QString& filepath, const GrabStop& stop)
     av_dict_free(&options);
     if (opened < 0)
         return {};  // the context was freed by the failed open
-    av::Input input(context);
+    return av::Input(context);
+}
 
-    // The stream probe opens decoders of its own: one thread each, as the
-    // pool already runs one grab per core.
-    std::vector<AVDictionary*> probe_options(input->nb_streams, nullptr);
+// Reads ahead to learn what the header did not say. It decodes several
+// pictures on its way, so it is left out when the header already names the
+// chosen stream's codec and size (MP4, MKV and most files users have).
+bool probe_streams(AVFormatContext& input)
+{
+    // The probe opens decoders of its own: one thread each, as the pool
+    // already runs one grab per core.
+    std::vector<AVDictionary*> probe_options(input.nb_streams, nullptr);
     for (AVDictionary*& each : probe_options)
         av_dict_set(&each, "threads", "1", 0);
-    const int probed = avformat_find_stream_info(input.get(), probe_options.data());
+    const int probed = avformat_find_stream_info(&input, probe_options.data());
     for (AVDictionary*& each : probe_options)
         av_dict_free(&each);
-    return probed < 0 ? av::Input() : std::move(input);
+    return probed >= 0;
+}
+
+bool header_suffices(const AVStream& stream)
+{
+    const AVCodecParameters& parameters = *stream.codecpar;
+    return parameters.codec_id != AV_CODEC_ID_NONE && parameters.width > 0 && parameters.height > 0;
+}
+
+// Where the file's time starts, as the probe would set it: the earliest
+// start of any stream.
+std::int64_t start_of(const AVFormatContext& input)
+{
+    if (input.start_time != AV_NOPTS_VALUE)
+        return input.start_time;
+    std::int64_t start = AV_NOPTS_VALUE;
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        const AVStream& stream = *input.streams[i];
+        if (stream.start_time == AV_NOPTS_VALUE)
+            continue;
+        const std::int64_t at = av_rescale_q(stream.start_time, stream.time_base, AV_TIME_BASE_Q);
+        start = start == AV_NOPTS_VALUE ? at : std::min(start, at);
+    }
+    return start == AV_NOPTS_VALUE ? 0 : start;
 }
 
 // The video stream the program would grab from: the largest picture, a
@@ -207,9 +237,14 @@ QImage frame_at_one_second(const QString& filepath, const GrabStop& stop)
     av::Input input = open_input(filepath, stop);
     if (!input)
         return {};
-    const int index = pick_video_stream(*input);
-    if (index < 0)
-        return {};
+    int index = pick_video_stream(*input);
+    if (index < 0 || !header_suffices(*input->streams[index])) {
+        if (!probe_streams(*input))
+            return {};
+        index = pick_video_stream(*input);
+        if (index < 0)
+            return {};
+    }
     const AVStream& stream = *input->streams[index];
     av::Codec decoder = open_decoder(stream);
     if (!decoder)
@@ -219,7 +254,7 @@ QImage frame_at_one_second(const QString& filepath, const GrabStop& stop)
             input->streams[i]->discard = AVDISCARD_ALL;
     }
 
-    const std::int64_t start = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
+    const std::int64_t start = start_of(*input);
     const std::int64_t goal = start + GRAB_AT;
     FrameHunt hunt(*input, index, *decoder, av_rescale_q(goal, AV_TIME_BASE_Q, stream.time_base), stop);
     if (!hunt.ready())
