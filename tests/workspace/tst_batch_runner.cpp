@@ -681,7 +681,7 @@ void BatchRunnerTest::retry_brings_back_the_failed_files()
     // Each failed file with the first line of its error; ffmpeg's last lines where it ran.
     QVERIFY2(box.details.startsWith(QStringLiteral("b.mp4\n原因：")), qPrintable(box.details));
     QVERIFY2(box.details.contains(QStringLiteral("\n\nd.mp4\n原因：")), qPrintable(box.details));
-    QVERIFY2(box.details.contains(QStringLiteral("ffmpeg 输出：\n  ")), qPrintable(box.details));
+    QVERIFY2(box.details.contains(QStringLiteral("处理日志：\n  ")), qPrintable(box.details));
     // The failed tiles say why, beside the status.
     VideoCard* failed = w.card(Tab::proc, paths.at(1));
     QCOMPARE(failed->plbl->text(), QStringLiteral("✗ 失败"));
