@@ -1,61 +1,22 @@
 #include "bench_batch.h"
 
+#include "bench_cost.h"
 #include "bench_steps.h"
 #include "job_queue.h"
 #include "output_name.h"
 #include "video_processor.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <atomic>
 #include <cstdio>
-#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
-
 namespace bench {
 namespace {
-
-struct Cost {
-    double wall = 0;  // seconds
-    double cpu = -1;  // seconds of this process and its children; -1 where unknown
-};
-
-double cpu_seconds()
-{
-#ifdef Q_OS_UNIX
-    double total = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        getrusage(who, &usage);
-        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    return total;
-#else
-    return -1;
-#endif
-}
-
-Cost measure(const std::function<void()>& step)
-{
-    const double cpu_before = cpu_seconds();
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    Cost cost;
-    cost.wall = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    if (cpu_before >= 0)
-        cost.cpu = cpu_seconds() - cpu_before;
-    return cost;
-}
 
 // A fresh, empty output folder per way, so every way writes the same names.
 QString fresh_folder(const QString& parent, const char* name)
@@ -110,8 +71,6 @@ void print_cost(const char* way, const Cost& cost, int clips)
 void batch_row(const QString& folder, int clips, int seconds)
 {
     const VideoProcessor engine;
-    if (!engine.check_ffmpeg())
-        throw std::runtime_error("ffmpeg not found");
     const QString sources = fresh_folder(folder, "batch-sources");
     const QString first = QDir(sources).filePath(QStringLiteral("clip00.mp4"));
     make_clip(first, seconds);

@@ -89,14 +89,19 @@ void copy_wav(const QString& in, const QString& out)
     sf_close(src);
 }
 
-void make_clip(const QString& path, int length)
+void make_clip(const QString& path, int length, bool noisy)
 {
     const QString seconds = QString::number(length);
+    QString sound = QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + seconds;
+    if (noisy)
+        sound = QStringLiteral("%1[t];anoisesrc=color=pink:amplitude=0.2:sample_rate=44100:duration=%2[n];"
+                               "[t][n]amix=inputs=2")
+                    .arg(sound, seconds);
     run({QStringLiteral("-v"),       QStringLiteral("error"),
          QStringLiteral("-f"),       QStringLiteral("lavfi"),
          QStringLiteral("-i"),       QStringLiteral("testsrc=size=320x240:rate=25:duration=") + seconds,
          QStringLiteral("-f"),       QStringLiteral("lavfi"),
-         QStringLiteral("-i"),       QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + seconds,
+         QStringLiteral("-i"),       sound,
          QStringLiteral("-ac"),      QStringLiteral("2"),
          QStringLiteral("-c:v"),     QStringLiteral("libx264"),
          QStringLiteral("-preset"),  QStringLiteral("ultrafast"),
@@ -115,6 +120,13 @@ void ffmpeg_mirror(const QString& in, const QString& out)
          graph, QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("[a]"),
          QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
          QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-y"), out});
+}
+
+void ffmpeg_reencode(const QString& in, const QString& out)
+{
+    run({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), in, QStringLiteral("-c:v"),
+         QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
+         QStringLiteral("192k"), QStringLiteral("-y"), out});
 }
 
 int rss_child(const QString& in, const QString& out)

@@ -11,11 +11,16 @@ namespace bench {
 void write_test_wav(const QString& path, int minutes);
 // libsndfile read-and-write of the whole file in blocks, nothing computed.
 void copy_wav(const QString& in, const QString& out);
-// A clip with a small test picture (H.264) and stereo sound (AAC).
-void make_clip(const QString& path, int seconds);
+// A clip with a small test picture (H.264) and stereo sound (AAC): a tone,
+// or with `noisy` a tone in pink noise, which the AAC encoder treats more
+// like a voice than a pure tone, whose sparse spectrum makes it search long.
+void make_clip(const QString& path, int seconds, bool noisy = false);
 // One ffmpeg run that writes the mirror track with its own filter graph and
 // the job's codecs (picture copied, AAC 192k).
 void ffmpeg_mirror(const QString& in, const QString& out);
+// One ffmpeg run that copies the picture and re-encodes the sound unchanged
+// (AAC 192k): what any job on the sound costs at least.
+void ffmpeg_reencode(const QString& in, const QString& out);
 
 // In the child: runs the forward transform and prints the peak resident set in KiB.
 int rss_child(const QString& in, const QString& out);

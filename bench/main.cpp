@@ -3,11 +3,15 @@
 //   (b) a whole process_video job against one ffmpeg run doing the same with aeval;
 //   (c) the transform's peak memory for 1 and 60 minutes of sound;
 //   (d) a batch of 40 five-second clips: jobs one at a time and side by side
-//       against a loop of the aeval run, one and two at a time.
+//       against a loop of the aeval run, one and two at a time;
+//   (e) per clip length (5 s, 60 s, 10 min): a job against the aeval run and
+//       against a plain re-encode of the sound, in CPU seconds.
 // Usage: orvane-bench [--minutes N]   (N: length for (a) and (b), 10 by default)
 //        orvane-bench --batch         (d) alone
+//        orvane-bench --lengths       (e) alone
 
 #include "bench_batch.h"
+#include "bench_lengths.h"
 #include "bench_steps.h"
 #include "video_processor.h"
 
@@ -51,6 +55,12 @@ void batch(const QString& folder)
     bench::batch_row(folder, BATCH_CLIPS, BATCH_SECONDS);
 }
 
+void lengths(const QString& folder)
+{
+    say("(e) CPU seconds (this process and its children) per clip length, one run each\n");
+    bench::length_rows(folder, {5, 60, 600});
+}
+
 int run_all(const QString& self, int minutes)
 {
     QTemporaryDir dir;
@@ -70,10 +80,6 @@ int run_all(const QString& self, int minutes)
     say("(b) process_video on a %d-minute clip\n", minutes);
     bench::make_clip(in("clip.mp4"), minutes * 60);
     const VideoProcessor processor;
-    if (!processor.check_ffmpeg()) {
-        say("    ffmpeg not found\n");
-        return 1;
-    }
     const double single = best_of(2, [&] { bench::ffmpeg_mirror(in("clip.mp4"), in("aeval.mp4")); });
     const double job = best_of(2, [&] { processor.process_video(in("clip.mp4"), in("job.mp4")); });
     say("    one ffmpeg run with aeval %.3f s, job %.3f s, ratio %.2f\n", single, job, job / single);
@@ -95,6 +101,7 @@ int run_all(const QString& self, int minutes)
         QFile::remove(in("rss-out.wav"));
     }
     batch(dir.path());
+    lengths(dir.path());
     return 0;
 }
 
@@ -107,18 +114,21 @@ int main(int argc, char* argv[])
     try {
         if (args.size() == 4 && args[1] == QStringLiteral("--rss-child"))
             return bench::rss_child(args[2], args[3]);
-        if (args.size() == 2 && args[1] == QStringLiteral("--batch")) {
+        if (args.size() == 2 && (args[1] == QStringLiteral("--batch") || args[1] == QStringLiteral("--lengths"))) {
             QTemporaryDir dir;
             if (!dir.isValid())
                 return 1;
-            batch(dir.path());
+            if (args[1] == QStringLiteral("--batch"))
+                batch(dir.path());
+            else
+                lengths(dir.path());
             return 0;
         }
         int minutes = 10;
         if (args.size() == 3 && args[1] == QStringLiteral("--minutes"))
             minutes = std::max(1, args[2].toInt());
         else if (args.size() != 1) {
-            std::fputs("usage: orvane-bench [--minutes N] | --batch\n", stderr);
+            std::fputs("usage: orvane-bench [--minutes N] | --batch | --lengths\n", stderr);
             return 2;
         }
         return run_all(QCoreApplication::applicationFilePath(), minutes);

@@ -7,56 +7,21 @@
 // A timer that fires on every turn of the event loop records the longest gap
 // between two of its firings: the longest time the window could not answer.
 // Usage: orvane-ui-bench [--files N]   (300 by default)
+//        orvane-ui-bench --videos DIR  (real files and thumbnails: see ui_thumbs.h)
 //        run under a real display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
 
+#include "stall_meter.h"
 #include "ui_kit/styles.h"
+#include "ui_thumbs.h"
 #include "widgets/video_card.h"
 #include "workspace/tab_page.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
 
 namespace {
-
-// Longest gap between two turns of the event loop while it runs.
-class StallMeter : public QObject {
-public:
-    StallMeter()
-    {
-        beat_.setInterval(0);
-        connect(&beat_, &QTimer::timeout, this, [this] { tick(); });
-    }
-    void start()
-    {
-        longest_ns_ = 0;
-        turns_ = 0;
-        clock_.start();
-        beat_.start();
-    }
-    void stop()
-    {
-        tick();
-        beat_.stop();
-    }
-    double longest_ms() const { return static_cast<double>(longest_ns_) / 1e6; }
-    int turns() const { return turns_; }
-
-private:
-    void tick()
-    {
-        longest_ns_ = std::max(longest_ns_, clock_.nsecsElapsed());
-        clock_.restart();
-        ++turns_;
-    }
-    QTimer beat_;
-    QElapsedTimer clock_;
-    qint64 longest_ns_ = 0;
-    int turns_ = 0;
-};
 
 void say(const char* format, auto... values)
 {
@@ -72,6 +37,8 @@ int main(int argc, char* argv[])
     install_styles(app);
     int count = 300;
     const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--videos")); at >= 0 && at + 1 < args.size())
+        return run_thumbnail_bench(args.at(at + 1));
     if (const qsizetype at = args.indexOf(QStringLiteral("--files")); at >= 0 && at + 1 < args.size())
         count = std::max(1, args.at(at + 1).toInt());
 

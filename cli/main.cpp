@@ -4,7 +4,6 @@
 #include "job_error.h"
 #include "job_queue.h"
 #include "output_name.h"
-#include "temp_folders.h"
 #include "terminal_text.h"
 #include "video_processor.h"
 
@@ -35,7 +34,7 @@ const char USAGE[] = "Usage:\n"
                      "Options may stand anywhere among the files; '--' ends them, so a file\n"
                      "named '-o' can be given after it.\n"
                      "  -o, --output DIR   write the videos into DIR\n"
-                     "  -v, --verbose      print ffmpeg's whole output when a run fails\n"
+                     "  -v, --verbose      print the media libraries' log when a job fails\n"
                      "  -j, --jobs N       work on up to N videos at once (default: the number of\n"
                      "                     cores, at most 4)\n"
                      "\n"
@@ -43,8 +42,6 @@ const char USAGE[] = "Usage:\n"
                      "in DIR, or beside each source. Progress goes to standard error, and each\n"
                      "finished output path to standard output. The exit status is 0 only when\n"
                      "every file succeeded. Output paths come in the order of the files given.\n"
-                     "ffmpeg is taken from ffmpeg.exe or ffmpeg/ffmpeg.exe in the program's own\n"
-                     "folder (on Windows also in the working folder), else from the search path.\n"
                      "Ctrl+C cancels the running files and ends with status 130 (SIGTERM: 143);\n"
                      "a second Ctrl+C ends at once.\n";
 
@@ -70,7 +67,7 @@ int usage_error(const QString& message)
 
 QString shown(const QString& path) { return terminal_text::path(QDir::toNativeSeparators(path)); }
 
-// A failed or cancelled job's message, and with --verbose the tool's whole output.
+// A failed or cancelled job's message, and with --verbose the libraries' log behind it.
 void print_failure(const QString& name, const JobError& e, const Options& options)
 {
     // Further lines of the message are indented under the name they belong to.
@@ -133,15 +130,6 @@ int run_videos(bool process, const QStringList& files, const Options& options)
         return usage_error(QStringLiteral("no video files given"));
 
     const VideoProcessor processor;
-    // Ctrl+C during the probe stops it: that is a cancellation, not a missing ffmpeg.
-    if (processor.probe_signal() != 0 || interrupt::received() != 0) {
-        print(stderr, QStringLiteral("orvane-cli: 已取消"));
-        return interrupt::exit_status();
-    }
-    if (!processor.check_ffmpeg()) {
-        print(stderr, QStringLiteral("orvane-cli: ") + VideoProcessor::missing_ffmpeg_message());
-        return EXIT_FAILED;
-    }
 
     int failed = 0;
     QStringList present;
@@ -185,7 +173,6 @@ int main(int argc, char* argv[])
 {
     interrupt::install();
     QCoreApplication app(argc, argv);
-    temp_folders::remove_abandoned();  // left by runs that were killed
 
     QCommandLineParser parser;
     const QCommandLineOption help_option(QStringList{QStringLiteral("h"), QStringLiteral("help")});

@@ -36,7 +36,7 @@ cmake --build "$build" -j"${ORVANE_WIN64_JOBS:-2}"
 say "laying out $dist"
 rm -rf "$dist" "$dist.zip"
 mkdir -p "$dist/plugins" "$dist/translations"
-cp "$build/main/orvane.exe" "$build/cli/orvane-cli.exe" "$win_prefix/tools/ffmpeg.exe" "$dist/"
+cp "$build/main/orvane.exe" "$build/cli/orvane-cli.exe" "$dist/"
 # The plugins the program loads: the window, the native style, the TLS
 # back end on Windows' own Schannel, and the picture formats of avatars.
 for plugin in platforms/qwindows styles/qwindowsvistastyle tls/qschannelbackend tls/qcertonlybackend \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds, once, the Windows libraries the cross build links against: Qt (qtbase),
-# libsndfile, libqrencode, libswscale/libavutil, OpenSSL for Qt's optional TLS
-# backend, and a static ffmpeg.exe. Every source comes from Debian's own source
+# libsndfile, libqrencode, FFmpeg's libraries as DLLs, OpenSSL for Qt's optional TLS
+# backend, and a static ffmpeg.exe for the tests. Every source comes from Debian's own source
 # packages and every tool from Debian packages.
 #
 # The prefix lives outside the checkout (default ~/.cache/orvane-win64/<recipe>)
@@ -160,19 +160,33 @@ EOF
 ffmpeg_common=(--enable-cross-compile --cross-prefix=$triple- --arch=x86_64 --target-os=mingw32
   --pkg-config=false --disable-autodetect --disable-x86asm --disable-doc --disable-debug --disable-network)
 
-# libswscale and libavutil as DLLs, for the thumbnail's scaling in the app.
+# The libraries the engine and the thumbnails run on, as DLLs: reading the
+# add dialog's containers and their codecs, AAC out, MP4 written, sound
+# resampled, pictures scaled. The same component lists as ffmpeg.exe below.
+ffmpeg_parts=(
+  --enable-protocol=file,pipe
+  --enable-demuxer=mov,matroska,avi,asf,flv,wav,mp3,aac,h264,hevc
+  --enable-muxer=mp4,ipod,mov
+  --enable-decoder=h264,hevc,mpeg4,msmpeg4v2,msmpeg4v3,h263,vp8,vp9,wmv1,wmv2,wmv3,vc1,flv,mjpeg,png,rawvideo,ffv1
+  --enable-decoder=aac,aac_latm,mp3,mp3float,opus,vorbis,wmav1,wmav2,ac3,eac3,flac,alac
+  --enable-decoder='pcm_s16le,pcm_s16be,pcm_s24le,pcm_s32le,pcm_f32le,pcm_u8,adpcm_ima_wav,adpcm_ms'
+  --enable-encoder=aac
+  --enable-parser=h264,hevc,aac,aac_latm,mpeg4video,mpegaudio,vp8,vp9,vc1,opus,vorbis,ac3,flac,mjpeg
+  --enable-bsf=h264_mp4toannexb,hevc_mp4toannexb,aac_adtstoasc,vp9_superframe,extract_extradata
+)
 ffmpeg_libs() {
   local b="$work/build/ffmpeg-libs"
   rm -rf "$b" && mkdir -p "$b"
   ( cd "$b" && "$(src_of ffmpeg)/configure" "${ffmpeg_common[@]}" --prefix="$prefix" \
       --enable-shared --disable-static --disable-programs --disable-everything \
-      --disable-avdevice --disable-avformat --disable-avcodec --disable-avfilter --disable-swresample \
-      --disable-postproc --enable-swscale && make -s -j"$jobs" && make -s install )
+      --disable-avdevice --disable-avfilter --disable-postproc \
+      --enable-avformat --enable-avcodec --enable-swresample --enable-swscale "${ffmpeg_parts[@]}" \
+      && make -s -j"$jobs" && make -s install )
 }
 
-# A static ffmpeg.exe with what the jobs, the thumbnails and the tests use: the
-# containers and codecs of the add dialog's extensions, AAC and PCM out, MJPEG
-# for the thumbnail, MPEG-4 and lavfi's testsrc/sine for the tests' clips;
+# A static ffmpeg.exe for the tests only (the program itself never runs it):
+# the containers and codecs of the add dialog's extensions, AAC and PCM out,
+# MPEG-4 and lavfi's testsrc/sine for the tests' clips and reference outputs;
 # ffprobe.exe beside it lets the tests read streams back.
 ffmpeg_exe() {
   local b="$work/build/ffmpeg-exe"

@@ -2,8 +2,9 @@
 
 #include <atomic>
 
-// Set from any thread to stop a running job: the job kills its ffmpeg child,
-// removes its temporary folder and ends with a cancelled JobError.
+// Set from any thread to stop a running job: the job sees it between two
+// packets of its source, removes its unfinished output and ends with a
+// cancelled JobError.
 class CancelToken {
 public:
     void cancel() noexcept { flag_.store(true, std::memory_order_relaxed); }

@@ -6,8 +6,8 @@
 
 // The one error type of the engine: a text for the user, whether the job was
 // stopped on purpose (cancelled) rather than failed, and the details behind
-// the text where there are any (the complete output of a failed ffmpeg run),
-// for a closer look by whoever wants it.
+// the text where there are any (what the media libraries logged during the
+// job), for a closer look by whoever wants it.
 class JobError : public std::exception {
 public:
     explicit JobError(QString text, bool cancelled = false, QString details = {})

@@ -95,8 +95,8 @@ JobResult JobQueue::_run_one(Batch& batch, int index, output_name::Reservation& 
     };
     JobResult result = _guarded([&] {
         const bool written = plan_.kind == Kind::Restore
-                                 ? engine_.restore_video(file, output.path(), report, batch.stop)
-                                 : engine_.process_video(file, output.path(), report, batch.stop);
+                                 ? engine_.restore_video(file, output.path(), report, batch.stop, &output)
+                                 : engine_.process_video(file, output.path(), report, batch.stop, &output);
         if (!written)
             throw JobError(QStringLiteral("任务未完成"));
     });

@@ -31,7 +31,7 @@ int floor_half(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2);
 
 App::App(AppOptions options) : dialogs(*options.dialogs), options_(std::move(options))
 {
-    auto* window = new MainWindow([this] { _shutdown(); });
+    auto* window = new MainWindow([this] { return _close_window(); });
     root = window;
     root->setWindowTitle(config::APP_NAME + QStringLiteral("  v") + config::APP_VERSION);
     root->resize(1060, 760);
@@ -48,7 +48,7 @@ App::App(AppOptions options) : dialogs(*options.dialogs), options_(std::move(opt
                                : std::make_shared<const ServiceClient>(config::API_BASE_URL,
                                                                        make_tls_settings(config::EXTRA_CA_FILE));
     poster = TaskPoster::create(this);
-    thumbnails = std::make_unique<ThumbnailPool>(processor->ffmpeg_program(), poster);
+    thumbnails = std::make_unique<ThumbnailPool>(poster);
     signin_ = new SignInSession(service, background_work, {options_.poll_interval_ms, options_.create_shortcut}, this);
     connect(signin_, &SignInSession::confirmed, this,
             [this] { after(options_.welcome_delay_ms, [this] { _show_main(); }); });
@@ -140,6 +140,16 @@ void App::_set_screen_size(int w, int h, int min_w, int min_h)
     root->setMinimumSize(min_w, min_h);
     root->resize(w, h);
     _center();
+}
+
+bool App::_close_window()
+{
+    // While the box is open the batch may end by itself: yes still closes.
+    if (processing() &&
+        !dialogs.ask(root, QStringLiteral("确认"), QStringLiteral("正在处理视频，确定退出吗？未完成的文件将被删除。")))
+        return false;
+    _shutdown();
+    return true;
 }
 
 void App::_shutdown()

@@ -71,6 +71,8 @@ public:
     void _set_screen_size(int w, int h, int min_w = 0, int min_h = 0);
     // Stops what the window's close must not leave behind (batch job, thumbnails).
     void _shutdown();
+    // The window's close: during a batch, asks first; true when it may close.
+    bool _close_window();
 
     // ---- screens and the operations their buttons run -----------------------
     void _check_login();

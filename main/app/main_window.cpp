@@ -4,7 +4,9 @@
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (on_close_)
-        on_close_();
+    if (on_close_ && !on_close_()) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }

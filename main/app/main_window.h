@@ -4,15 +4,16 @@
 
 #include <functional>
 
-// The one top-level window; tells its owner when the user closes it.
+// The one top-level window; asks its owner whether a close may go ahead
+// (the owner cleans up before saying yes).
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(std::function<void()> on_close) : on_close_(std::move(on_close)) {}
+    explicit MainWindow(std::function<bool()> on_close) : on_close_(std::move(on_close)) {}
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    std::function<void()> on_close_;
+    std::function<bool()> on_close_;
 };

@@ -15,6 +15,7 @@ bool show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, con
 {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // a path in a box can be copied
     if (question) {
         QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
@@ -63,4 +64,4 @@ QString QtDialogs::pick_folder(QWidget* parent, const QString& title) { return c
 
 int QtDialogs::summary(QWidget* parent, const SummaryBox& box) { return show_summary_box(parent, box); }
 
-void QtDialogs::open_folder(const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
+bool QtDialogs::open_folder(const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }

@@ -27,8 +27,9 @@ public:
     // The box after a batch; the index in `box.actions` of the button
     // pressed, or -1 for "确定" and for closing it.
     virtual int summary(QWidget* parent, const SummaryBox& box) = 0;
-    // Shows a folder in the system's file manager.
-    virtual void open_folder(const QString& folder) = 0;
+    // Shows a folder in the system's file manager; false when the system
+    // has no way to open it.
+    virtual bool open_folder(const QString& folder) = 0;
 };
 
 // Real modal dialogs with Chinese buttons; texts are always shown as plain text.
@@ -44,7 +45,7 @@ public:
     QStringList open_files(QWidget* parent, const QString& title, const QString& filters) override;
     QString pick_folder(QWidget* parent, const QString& title) override;
     int summary(QWidget* parent, const SummaryBox& box) override;
-    void open_folder(const QString& folder) override;
+    bool open_folder(const QString& folder) override;
 
 private:
     QtChinese chinese_;

@@ -10,7 +10,7 @@
 
 RoundBtn::RoundBtn(QWidget* parent, const QString& text, std::function<void()> cmd, int w, int h, const char* c1,
                    const char* c2, const char* fg, std::optional<QFont> font)
-    : QFrame(parent), _cmd(std::move(cmd)), _c1(qcolor(c1)), _c2(qcolor(c2)), _font(font.value_or(ui_font(10)))
+    : QFrame(parent), _cmd(std::move(cmd)), _c1(qcolor(c1)), _c2(qcolor(c2)), _fg(fg), _font(font.value_or(ui_font(10)))
 {
     setFixedSize(w, h);  // the text never resizes the frame
     setAutoFillBackground(true);
@@ -41,6 +41,10 @@ void RoundBtn::cfg(const RoundBtnCfg& options)
         try {
             _dis = *options.state == QLatin1StringView("disabled");
             paint_background(_dis ? qcolor(C::BG3) : _c1);
+            set_text_colour(*_lbl, _dis ? C::TEXT2 : _fg);
+            const Qt::CursorShape pointer = _dis ? Qt::ArrowCursor : Qt::PointingHandCursor;
+            setCursor(pointer);
+            _lbl->setCursor(pointer);
         } catch (...) {
         }
     }

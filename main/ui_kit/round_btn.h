@@ -21,6 +21,7 @@ struct RoundBtnCfg {
 
 // The flat button used everywhere: a fixed-size frame holding one label.
 // Runs its command on the press of the left button, not on release.
+// Disabled, it shows BG3 with TEXT2 and the plain pointer, whatever the hover.
 class RoundBtn : public QFrame {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ public:
     std::function<void()> _cmd;
     QColor _c1;
     QColor _c2;
+    const char* _fg;  // text colour while enabled; a disabled button shows TEXT2
     bool _dis = false;
     QFont _font;
     QLabel* _lbl = nullptr;

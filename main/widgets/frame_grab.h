@@ -1,14 +1,17 @@
 #pragma once
 
-#include <cancel_token.h>
-
 #include <QImage>
 #include <QSize>
 #include <QString>
 
-// One thumbnail, made on the calling (background) thread: ffmpeg writes the
-// frame at 1 s of `filepath` to a fresh temporary ".jpg", which is decoded,
-// cut and scaled to `thumb`, then deleted whatever happened. `program` is
-// ffmpeg's absolute path. Cancelling `stop` kills the running ffmpeg. Returns a
-// null image on any failure.
-QImage grab_thumbnail(const QString& program, const QString& filepath, QSize thumb, const CancelToken& stop);
+#include <functional>
+
+// Asked between packets (and by the library while it waits on the file):
+// true once the grab should give up, because its tile went or the app closes.
+using GrabStop = std::function<bool()>;
+
+// One thumbnail, made on the calling (background) thread inside this process:
+// the frame at 1 s of `filepath` (or the last frame of a shorter clip), cut to
+// the aspect of `thumb` and scaled to it with Lanczos. No temporary file, no
+// child process. Null on any failure and when `stop` answered true.
+QImage grab_thumbnail(const QString& filepath, QSize thumb, const GrabStop& stop);

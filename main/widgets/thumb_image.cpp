@@ -1,23 +1,12 @@
 #include "widgets/thumb_image.h"
 
+#include "widgets/sws_holder.h"
+
 #include <QImageReader>
 #include <QString>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 #include <array>
 #include <cstdint>
-
-namespace {
-
-// A grabbed video frame larger than 8K on a side is not worth decoding for a
-// 200 x 113 tile; the reader checks this before it allocates anything.
-constexpr int MAX_SIDE = 8192;
-constexpr int ALLOCATION_LIMIT_MB = MAX_SIDE / 1024 * MAX_SIDE / 1024 * 4;
-
-}  // namespace
 
 QRect thumb_crop_rect(QSize frame, QSize thumb)
 {
@@ -47,16 +36,16 @@ QImage scale_lanczos(const QImage& image, const QRect& rect, QSize out)
 
     // Full-resolution chroma: RGB in, RGB out, no colour bleeding at edges.
     const int flags = SWS_LANCZOS | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND;
-    SwsContext* context = sws_getContext(rect.width(), rect.height(), AV_PIX_FMT_RGB24, out.width(), out.height(),
-                                         AV_PIX_FMT_RGB24, flags, nullptr, nullptr, nullptr);
+    const av::Scaler context(sws_getContext(rect.width(), rect.height(), AV_PIX_FMT_RGB24, out.width(), out.height(),
+                                            AV_PIX_FMT_RGB24, flags, nullptr, nullptr, nullptr));
     if (!context)
         return {};
     const std::array<const std::uint8_t*, 4> src{rgb.constScanLine(rect.y()) + rect.x() * 3, nullptr, nullptr, nullptr};
     const std::array<int, 4> src_stride{static_cast<int>(rgb.bytesPerLine()), 0, 0, 0};
     const std::array<std::uint8_t*, 4> dst{scaled.bits(), nullptr, nullptr, nullptr};
     const std::array<int, 4> dst_stride{static_cast<int>(scaled.bytesPerLine()), 0, 0, 0};
-    const int rows = sws_scale(context, src.data(), src_stride.data(), 0, rect.height(), dst.data(), dst_stride.data());
-    sws_freeContext(context);
+    const int rows =
+        sws_scale(context.get(), src.data(), src_stride.data(), 0, rect.height(), dst.data(), dst_stride.data());
     return rows == out.height() ? scaled : QImage();
 }
 
@@ -71,11 +60,8 @@ QImage read_bounded(QImageReader& reader, int max_side)
     return image;
 }
 
-QImage thumbnail_from_file(const QString& path, QSize thumb)
+QImage thumbnail_from_frame(const QImage& frame, QSize thumb)
 {
-    QImageReader reader(path);
-    reader.setAllocationLimit(ALLOCATION_LIMIT_MB);
-    const QImage frame = read_bounded(reader, MAX_SIDE);
     // A null frame gives an empty cut, and scale_lanczos a null image.
     return scale_lanczos(frame, thumb_crop_rect(frame.size(), thumb), thumb);
 }

@@ -5,7 +5,6 @@
 #include <QSize>
 
 class QImageReader;
-class QString;
 
 // The part of a frame kept for a thumbnail of size `thumb`: the centred cut
 // of the thumbnail's aspect ratio (all rows of a wider frame, all columns of
@@ -20,6 +19,5 @@ QImage scale_lanczos(const QImage& image, const QRect& rect, QSize out);
 // decodes to another size than it declared. Null on any failure.
 QImage read_bounded(QImageReader& reader, int max_side);
 
-// Decodes the image file at `path` (refusing absurd sizes before decoding),
-// cuts it with thumb_crop_rect and scales it to `thumb`. Null on any failure.
-QImage thumbnail_from_file(const QString& path, QSize thumb);
+// Cuts `frame` with thumb_crop_rect and scales it to `thumb`. Null on any failure.
+QImage thumbnail_from_frame(const QImage& frame, QSize thumb);

@@ -1,8 +1,9 @@
 #include "widgets/thumbnail_pool.h"
 
 #include "runtime/task_poster.h"
-#include "widgets/frame_grab.h"
 #include "widgets/video_card.h"
+
+#include <cancel_token.h>
 
 #include <QThread>
 
@@ -23,14 +24,15 @@ struct Job {
 }  // namespace
 
 struct ThumbnailPool::State {
-    QString program;
+    Grab grab;
     std::shared_ptr<TaskPoster> poster;
-    int max_children = 1;
+    int max_workers = 1;
 
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> queue;  // guarded by mutex
     std::size_t idle = 0;   // workers waiting for a job; guarded by mutex
+    std::size_t busy = 0;   // jobs taken by workers and not through; guarded by mutex
     bool stopping = false;  // guarded by mutex
     CancelToken stop_flag;
     std::vector<std::unique_ptr<QThread>> workers;  // interface thread only
@@ -51,6 +53,7 @@ bool ThumbnailPool::State::next_job(Job& job)
         return false;
     job = std::move(queue.front());
     queue.pop_front();
+    ++busy;
     return true;
 }
 
@@ -59,21 +62,23 @@ void ThumbnailPool::State::run_worker()
     const QSize thumb(VideoCard::THUMB_W, VideoCard::THUMB_H);
     Job job;
     while (next_job(job)) {
-        if (job.gone && job.gone->load())
-            continue;
-        QImage image = grab_thumbnail(program, job.filepath, thumb, stop_flag);
-        if (image.isNull() || stop_flag.cancelled())
-            continue;
-        poster->post([deliver = std::move(job.deliver), image = std::move(image)] { deliver(image); });
+        const auto& gone = job.gone;
+        const GrabStop stop = [this, &gone] { return stop_flag.cancelled() || (gone && gone->load()); };
+        QImage image = stop() ? QImage() : grab(job.filepath, thumb, stop);
+        if (!image.isNull() && !stop())
+            poster->post([deliver = std::move(job.deliver), image = std::move(image)] { deliver(image); });
+        job = {};
+        std::lock_guard lock(mutex);
+        --busy;
     }
 }
 
-ThumbnailPool::ThumbnailPool(QString ffmpeg_program, std::shared_ptr<TaskPoster> poster, int max_children)
+ThumbnailPool::ThumbnailPool(std::shared_ptr<TaskPoster> poster, int workers, Grab grab)
     : state_(std::make_unique<State>())
 {
-    state_->program = std::move(ffmpeg_program);
+    state_->grab = std::move(grab);
     state_->poster = std::move(poster);
-    state_->max_children = max_children > 0 ? max_children : std::max(1, QThread::idealThreadCount());
+    state_->max_workers = workers > 0 ? workers : std::max(1, QThread::idealThreadCount());
 }
 
 ThumbnailPool::~ThumbnailPool() { stop(); }
@@ -81,7 +86,7 @@ ThumbnailPool::~ThumbnailPool() { stop(); }
 void ThumbnailPool::request(const QString& filepath, std::function<void(const QImage&)> deliver,
                             std::shared_ptr<const std::atomic<bool>> gone)
 {
-    if (state_->program.isEmpty() || !state_->poster || !deliver)
+    if (!state_->grab || !state_->poster || !deliver)
         return;
     std::unique_lock lock(state_->mutex);
     if (state_->stopping)
@@ -94,11 +99,17 @@ void ThumbnailPool::request(const QString& filepath, std::function<void(const QI
         state_->wake.notify_one();
         return;
     }
-    if (state_->workers.size() < static_cast<std::size_t>(state_->max_children)) {
+    if (state_->workers.size() < static_cast<std::size_t>(state_->max_workers)) {
         State* state = state_.get();
         auto& worker = state_->workers.emplace_back(QThread::create([state] { state->run_worker(); }));
         worker->start();
     }
+}
+
+std::size_t ThumbnailPool::pending() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->queue.size() + state_->busy;
 }
 
 void ThumbnailPool::stop()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "widgets/frame_grab.h"
+
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -9,24 +12,30 @@
 
 class TaskPoster;
 
-// Grabs a video's frame at 1 s with ffmpeg on a bounded set of workers (at
-// most as many ffmpeg children as the machine has cores), cuts it to the
-// thumbnail's aspect and scales it to 200 x 113 with Lanczos. Every failure
-// is silent.
+// Makes the tiles' pictures (a video's frame at 1 s, cut to the thumbnail's
+// aspect and scaled to 200 x 113) on a bounded set of workers: at most as
+// many grabs at once as the machine has cores. Every failure is silent.
 class ThumbnailPool {
 public:
-    // `ffmpeg_program`: the file to start (empty: no thumbnails). 0 workers: one per core.
-    ThumbnailPool(QString ffmpeg_program, std::shared_ptr<TaskPoster> poster, int max_children = 0);
+    // How one picture is made; grab_thumbnail in the app.
+    using Grab = std::function<QImage(const QString& filepath, QSize thumb, const GrabStop& stop)>;
+
+    // 0 workers: one per core.
+    explicit ThumbnailPool(std::shared_ptr<TaskPoster> poster, int workers = 0, Grab grab = grab_thumbnail);
     ~ThumbnailPool();
 
     ThumbnailPool(const ThumbnailPool&) = delete;
     ThumbnailPool& operator=(const ThumbnailPool&) = delete;
 
     // `deliver` runs on the interface thread, only when an image was made.
-    // A request whose `gone` flag is set by the time a worker reaches it is skipped.
+    // A request whose `gone` flag is set by the time a worker reaches it is
+    // skipped; set while its grab runs, the grab stops at its next packet.
     void request(const QString& filepath, std::function<void(const QImage&)> deliver,
                  std::shared_ptr<const std::atomic<bool>> gone = {});
-    // Drops queued work, kills running ffmpeg children and waits for the workers.
+    // Requests not yet through (queued or being grabbed); a picture made is
+    // posted before its request stops counting here.
+    std::size_t pending() const;
+    // Drops queued work, stops running grabs and waits for the workers.
     // Final: later requests are dropped.
     void stop();
 

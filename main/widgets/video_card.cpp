@@ -8,6 +8,7 @@
 #include "ui_kit/widget_colours.h"
 #include "widgets/thumbnail_pool.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QImage>
@@ -28,11 +29,22 @@ constexpr int XBTN_RIGHT = 6;
 constexpr int XBTN_TOP = 4;
 // Longest file name or reason kept (in characters) before fitting to the width.
 constexpr qsizetype FILENAME_MAX_SHOWN = 260;
+// Between the status and a failure's reason on their shared line.
+constexpr int REASON_GAP = 6;
 
-QString last_component(const QString& path)
+// Where the last folder separator of `path` is; -1 when it has none.
+qsizetype last_separator(const QString& path) { return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')); }
+
+QString last_component(const QString& path) { return path.mid(last_separator(path) + 1); }
+
+// The name line's tooltip: the whole name, and under it the folder it is in.
+QString name_tooltip(const QString& path, const QString& clean_name)
 {
-    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(cut + 1);
+    const qsizetype cut = last_separator(path);
+    if (cut < 0)
+        return clean_name;
+    const QString folder = cut == 0 ? path.left(1) : path.left(cut);
+    return clean_name + u'\n' + clean_outside_text(QDir::toNativeSeparators(folder), FILENAME_MAX_SHOWN);
 }
 
 }  // namespace
@@ -80,7 +92,6 @@ void VideoCard::_build()
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetFixedSize);  // the tile takes the size its content asks for
 
     thumb_frame = new QFrame(this);
     thumb_frame->setFixedSize(THUMB_W, THUMB_H);
@@ -100,8 +111,7 @@ void VideoCard::_build()
     name_lbl = make_label(this, {}, ui_font(8), C::TEXT1, C::BG2);
     name_lbl->setMaximumWidth(THUMB_W);
     set_fitted_text(*name_lbl, short_name(clean_name), THUMB_W);
-    if (!name_lbl->toolTip().isEmpty() || short_name(clean_name) != clean_name)
-        set_plain_tooltip(*name_lbl, clean_name);
+    set_plain_tooltip(*name_lbl, name_tooltip(filepath, clean_name));
     column->addSpacing(4);
     column->addWidget(name_lbl, 0, Qt::AlignHCenter);
     column->addSpacing(2);
@@ -123,14 +133,21 @@ void VideoCard::_build()
     progress_margin->addWidget(progress_row);
     column->addLayout(progress_margin);
 
+    // The status and, after a failure, the reason's first words beside it:
+    // one line whatever the tile shows, so a failure never changes its height.
     plbl = make_label(this, QStringLiteral("等待中"), ui_font(8), C::TEXT2, C::BG2);
     plbl->setMaximumWidth(THUMB_W);
-    column->addSpacing(2);
-    column->addWidget(plbl, 0, Qt::AlignHCenter);
     rlbl = make_label(this, {}, ui_font(8), C::TEXT2, C::BG2);
-    rlbl->setMaximumWidth(THUMB_W);
     rlbl->hide();
-    column->addWidget(rlbl, 0, Qt::AlignHCenter);
+    auto* status_row = new QHBoxLayout;
+    status_row->setContentsMargins(0, 0, 0, 0);
+    status_row->setSpacing(REASON_GAP);
+    status_row->addStretch(1);
+    status_row->addWidget(plbl);
+    status_row->addWidget(rlbl);
+    status_row->addStretch(1);
+    column->addSpacing(2);
+    column->addLayout(status_row);
     column->addSpacing(6);
 
     // Over the tile, not in the column; created last so it stays above the thumbnail.
@@ -138,8 +155,14 @@ void VideoCard::_build()
     xbtn->setCursor(Qt::PointingHandCursor);
     xbtn->adjustSize();
     xbtn->installEventFilter(this);
+
+    // The size of a waiting tile, kept whatever the tile shows later, so rows
+    // of tiles never change height.
+    setFixedSize(TILE_W, sizeHint().height());
     _place_xbtn();
 }
+
+void VideoCard::set_removable(bool removable) { xbtn->setVisible(removable); }
 
 void VideoCard::_place_xbtn()
 {
@@ -195,24 +218,29 @@ void VideoCard::update_progress(double val, const QString& text)
     }
     set_fitted_text(*plbl, shown, THUMB_W);
     set_text_colour(*plbl, colour);
-    if (colour == C::RED && !reason_.isEmpty())
+    if (colour == C::RED && !reason_.isEmpty()) {
+        _set_reason(reason_);  // fitted again beside the new status
         set_plain_tooltip(*plbl, reason_);
-    else
+    } else
         _set_reason({});
 }
 
 void VideoCard::show_reason(const QString& reason)
 {
     _set_reason(clean_outside_text(reason, FILENAME_MAX_SHOWN));
-    // The status line shows the whole reason too: it is what the pointer finds first.
+    // The status and the whole tile show the whole reason too: the pointer
+    // finds it anywhere on the tile but the name.
     set_plain_tooltip(*plbl, reason_);
 }
 
 void VideoCard::_set_reason(const QString& clean)
 {
     reason_ = clean;
-    set_fitted_text(*rlbl, clean, THUMB_W);
+    // What the status leaves of the line.
+    const int room = THUMB_W - plbl->fontMetrics().horizontalAdvance(plbl->text()) - REASON_GAP;
+    set_fitted_text(*rlbl, clean, std::max(room, 0));
     rlbl->setVisible(!clean.isEmpty());
+    set_plain_tooltip(*this, clean);
 }
 
 void VideoCard::reset_waiting()

@@ -18,8 +18,9 @@ class VideoCard : public QFrame {
 public:
     static constexpr int THUMB_W = 200;
     static constexpr int THUMB_H = 113;
-    // Every tile has this width (202 inside its border): a long name or status
-    // is cut to fit, never widening the tile.
+    // Every tile has this width (202 inside its border) and the height of a
+    // waiting tile: a long name, status or reason is cut to fit, never
+    // changing the tile's size.
     static constexpr int TILE_W = THUMB_W + 4;
 
     // `thumbnails` grabs the frame in the background (may be null: no thumbnail).
@@ -30,9 +31,12 @@ public:
     ~VideoCard() override;
 
     void update_progress(double val, const QString& text = {});
-    // Why the file failed, on a line under the status (cut to the tile's width,
-    // whole as its tooltip). Any later status other than a failure hides it.
+    // Why the file failed, beside the status on its line (cut to what the line
+    // leaves; whole as the tooltip of the status and of the tile). Any later
+    // status other than a failure hides it. The tile keeps its size.
     void show_reason(const QString& reason);
+    // Shows or hides the remove mark (hidden while the tile's batch runs).
+    void set_removable(bool removable);
     // Back to how a new tile looks: empty bar, "等待中", no reason.
     void reset_waiting();
 

@@ -56,8 +56,8 @@ void BatchRunner::stop()
 {
     if (!thread_.joinable())
         return;
-    // The engine kills ffmpeg and removes its temporary folder; the batch
-    // thread removes the unfinished output and ends without a finish.
+    // Each job stops at its next packet and removes its unfinished output;
+    // the batch thread ends without a finish.
     stop_->cancel.cancel();
     thread_.join();
 }

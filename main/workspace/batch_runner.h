@@ -38,8 +38,8 @@ public:
     // Starts a batch unless one runs; false when it did not start (a batch
     // runs, or no thread could be had).
     bool start(Tab tab, BatchPlan plan);
-    // Window close: kills the running job's ffmpeg, removes its temporary
-    // folder and unfinished output, and waits for the batch thread to end.
+    // Window close: stops the running jobs at their next packet, removes their
+    // unfinished outputs, and waits for the batch thread to end.
     // The stopped batch emits nothing more.
     void stop();
     // The user's stop: like stop(), without waiting, and the batch still
@@ -50,7 +50,7 @@ signals:
     void progress(Tab tab, const QString& path, double value, const QString& text);
     // A file's job wrote `output`.
     void file_done(Tab tab, const QString& path, const QString& output);
-    // A file failed: the error's text and ffmpeg's output when it has one (raw).
+    // A file failed: the error's text and its job's library log, if any (raw).
     void file_failed(Tab tab, const QString& path, const QString& reason, const QString& details);
     // Before `finished` of a stopped batch: the files not done nor failed, in list order.
     void stopped(Tab tab, const QStringList& left);

@@ -2,6 +2,7 @@
 
 #include <QScrollArea>
 
+class QLabel;
 class QTabWidget;
 
 // The scrolling canvas of a tab's card grid: the grid frame sits at its
@@ -22,6 +23,13 @@ public:
     void scroll_units(int units);
     // -(delta / 120) units, truncated toward zero.
     void take_wheel(QWheelEvent* event);
+    // The muted hint in the middle of an empty grid.
+    void show_hint(bool shown);
+    QLabel* hint() const { return hint_; }
+    // A border in `colour` round the grid while files are dragged over it;
+    // null takes it away.
+    void show_drop_border(const char* colour);
+    QWidget* drop_border() const { return border_; }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -29,7 +37,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void place_overlays();
+
     QWidget* page_;
+    QLabel* hint_ = nullptr;
+    QWidget* border_ = nullptr;
 };
 
 // Sends wheel turns over the rest of the screen (the bars, the tab headers)

@@ -1,7 +1,10 @@
 #include "workspace/dropped_files.h"
 
+#include <output_name.h>
+
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -26,14 +29,18 @@ bool path_before(const QString& a, const QString& b)
 
 bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
-QStringList videos_below(const QString& folder, const std::atomic<bool>* stop)
+QStringList videos_below(const QString& folder, bool leave_out_outputs, int& outputs, const std::atomic<bool>* stop)
 {
     QStringList found;
     // No FollowSymlinks: links to files are listed, links to folders are not entered.
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext() && !stopped(stop)) {
         const QString path = it.next();
-        if (has_video_extension(path))
+        if (!has_video_extension(path))
+            continue;
+        if (leave_out_outputs && looks_like_output(path))
+            ++outputs;
+        else
             found.append(path);
     }
     std::sort(found.begin(), found.end(), path_before);
@@ -62,15 +69,25 @@ bool has_video_extension(const QString& path)
     });
 }
 
-QStringList collect_dropped_videos(const QList<QUrl>& urls, const std::atomic<bool>* stop)
+bool looks_like_output(const QString& path)
 {
-    QStringList paths;
+    static const QRegularExpression PROCESSED(QStringLiteral("%1(_[0-9]+)?\\.mp4$").arg(output_name::PROCESSED_SUFFIX),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    return name.contains(output_name::RESTORED_SUFFIX) || PROCESSED.match(name).hasMatch();
+}
+
+DroppedVideos collect_dropped_videos(const QList<QUrl>& urls, bool leave_out_outputs, const std::atomic<bool>* stop)
+{
+    DroppedVideos dropped;
     QSet<QString> seen;
     const auto take = [&](const QString& path) {
-        if (!seen.contains(path)) {
-            seen.insert(path);
-            paths.append(path);
+        if (seen.contains(path)) {
+            ++dropped.skipped.repeated;
+            return;
         }
+        seen.insert(path);
+        dropped.paths.append(path);
     };
     for (const QUrl& url : urls) {
         if (stopped(stop))
@@ -80,11 +97,14 @@ QStringList collect_dropped_videos(const QList<QUrl>& urls, const std::atomic<bo
         const QString path = QDir::cleanPath(url.toLocalFile());
         const QFileInfo info(path);
         if (info.isDir()) {
-            for (const QString& video : videos_below(path, stop))
+            for (const QString& video : videos_below(path, leave_out_outputs, dropped.skipped.outputs, stop))
                 take(video);
-        } else if (info.isFile() && has_video_extension(path)) {
-            take(path);
+        } else if (info.isFile()) {
+            if (has_video_extension(path))
+                take(path);
+            else
+                ++dropped.skipped.not_videos;
         }
     }
-    return paths;
+    return dropped;
 }

@@ -36,7 +36,7 @@ QString failure_details(const QList<FailedFile>& fails)
         block.append(QStringLiteral("原因：") + (reason.isEmpty() ? QStringLiteral("未知") : reason));
         const QStringList tail = last_lines(fail.output, DETAIL_LINES);
         if (!tail.isEmpty()) {
-            block.append(QStringLiteral("ffmpeg 输出："));
+            block.append(QStringLiteral("处理日志："));
             for (const QString& line : tail)
                 block.append(QStringLiteral("  ") + line);
         }

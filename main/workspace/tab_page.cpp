@@ -1,5 +1,6 @@
 #include "workspace/tab_page.h"
 
+#include "ui_kit/elided_label.h"
 #include "ui_kit/fonts.h"
 #include "ui_kit/palette.h"
 #include "ui_kit/round_btn.h"
@@ -18,11 +19,13 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QSet>
+#include <QTimer>
 
 namespace {
 
 constexpr qsizetype FOLDER_WHOLE = 23;  // longest path shown whole
 constexpr qsizetype FOLDER_TAIL = 20;   // characters kept after "…"
+constexpr int NOTE_MS = 6000;           // how long a note stays
 
 }  // namespace
 
@@ -53,13 +56,23 @@ qsizetype TabPage::tiles_waiting() const { return builder_->waiting_count(); }
 
 void TabPage::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    // A locked list takes nothing: the pointer says so before the drop.
+    if (list_locked_ || !event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    canvas_->show_drop_border(tab_look(tab_).main_c1);
+}
+
+void TabPage::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    canvas_->show_drop_border(nullptr);
+    QWidget::dragLeaveEvent(event);
 }
 
 void TabPage::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData()->hasUrls())
+    canvas_->show_drop_border(nullptr);
+    if (list_locked_ || !event->mimeData()->hasUrls())
         return;
     event->acceptProposedAction();
     emit files_dropped(event->mimeData()->urls());
@@ -81,12 +94,12 @@ void TabPage::build_controls()
     auto* row = new QHBoxLayout(controls);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(0);
-    auto* add = new RoundBtn(
+    auto* add = add_ = new RoundBtn(
         controls, QStringLiteral("➕ 添加视频"), [this] { emit add_requested(); }, 116, 36, look.main_c1, look.main_c2,
         look.main_fg);
     named(add, "_add_btn");
     add_padded(*row, add, 4, 4);
-    auto* clear = new RoundBtn(
+    auto* clear = clear_ = new RoundBtn(
         controls, QStringLiteral("清空"), [this] { emit clear_requested(); }, 64, 36, C::BG3, C::BG4, C::TEXT1);
     named(clear, "_clear_btn");
     add_padded(*row, clear, 2, 2);
@@ -99,14 +112,22 @@ void TabPage::build_controls()
     out_ = make_label(group, QStringLiteral("（同原目录）"), ui_font(9), C::CYAN);
     named(out_, "_out_lbl");
     add_padded(*group_row, out_, 4, 4);
-    auto* choose = new RoundBtn(
+    auto* choose = choose_ = new RoundBtn(
         group, QStringLiteral("选择"), [this] { emit choose_output_requested(); }, 52, 28, C::BG3, C::BG4, C::TEXT1,
         ui_font(8));
     named(choose, "_sel_btn");
     group_row->addWidget(choose);
     add_padded(*row, group, 16, 16);
 
-    row->addStretch(1);
+    // What an add left out, in the room the row leaves.
+    note_ = new ElidedLabel(controls);
+    note_->setFont(ui_font(9));
+    set_text_colour(*note_, C::TEXT1);
+    named(note_, "_note");
+    row->addWidget(note_, 1);
+    note_timer_ = new QTimer(this);
+    note_timer_->setSingleShot(true);
+    connect(note_timer_, &QTimer::timeout, this, [this] { note_->set_whole_text({}); });
     // Made in the order they stand, left to right.
     stop_ = new RoundBtn(
         controls, QStringLiteral("停止"), [this] { emit stop_requested(); }, 64, 38, C::BG3, C::BG4, C::RED);
@@ -190,6 +211,7 @@ void TabPage::show_files(const QStringList& files, const QHash<QString, FileStat
     pending_status_.removeIf([&listed](const auto& entry) { return !listed.contains(entry.key()); });
     builder_->enqueue(fresh);
     arrange(grid_, files_, cards_);
+    canvas_->show_hint(files_.isEmpty());
     count_->setText(QStringLiteral("%1 个文件").arg(files_.size()));
 }
 
@@ -199,6 +221,7 @@ VideoCard* TabPage::make_card(const QString& path, const QHash<QString, FileStat
         grid_, path, [this](VideoCard* c) { emit remove_requested(c->filepath); }, thumbnails_);
     if (tab_look(tab_).green_bars)
         apply_green_progress_style(*card->pbar);
+    card->set_removable(!list_locked_);
     if (const auto found = status.constFind(path); found != status.constEnd()) {
         card->update_progress(found->value, found->text);
         if (!found->reason.isEmpty())
@@ -221,11 +244,25 @@ void TabPage::show_output(const QString& folder) { out_->setText(elide_folder(fo
 void TabPage::show_running(bool running)
 {
     const TabLook& look = tab_look(tab_);
-    if (running)
-        start_->cfg({QStringLiteral("disabled"), look.running_text, {}});
-    else
-        start_->cfg({QStringLiteral("normal"), look.start_text, {}});
+    start_->cfg({std::nullopt, running ? look.running_text : look.start_text, {}});
     stop_->setVisible(running);
+}
+
+void TabPage::show_locked(bool list_locked, bool start_locked)
+{
+    const auto state = [](bool locked) { return locked ? QStringLiteral("disabled") : QStringLiteral("normal"); };
+    for (RoundBtn* button : {add_, clear_, choose_})
+        button->cfg({state(list_locked), std::nullopt, {}});
+    start_->cfg({state(start_locked), std::nullopt, {}});
+    list_locked_ = list_locked;
+    for (VideoCard* card : std::as_const(cards_))
+        card->set_removable(!list_locked);
+}
+
+void TabPage::show_note(const QString& text)
+{
+    note_->set_whole_text(text);
+    note_timer_->start(NOTE_MS);
 }
 
 void TabPage::show_progress(const QString& path, double value, const QString& text)

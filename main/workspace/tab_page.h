@@ -8,6 +8,8 @@
 
 class CardCanvas;
 class ChunkedBuilder;
+class ElidedLabel;
+class QTimer;
 class QLabel;
 class RoundBtn;
 class ThumbnailPool;
@@ -21,8 +23,8 @@ QString elide_folder(const QString& path);
 // tiles, one per listed file. It reports the user's presses and shows the
 // state it is given; the lists themselves live in WorkspaceSession.
 // Widgets by object name, with {tab} "proc" or "rest": {tab}_page (this),
-// {tab}_add_btn, {tab}_clear_btn, {tab}_sel_btn, {tab}_out_lbl, {tab}_btn,
-// {tab}_cnt, _{tab}_canvas, {tab}_grid.
+// {tab}_add_btn, {tab}_clear_btn, {tab}_sel_btn, {tab}_out_lbl, {tab}_note,
+// {tab}_btn, {tab}_cnt, _{tab}_canvas, {tab}_grid.
 class TabPage : public QWidget {
     Q_OBJECT
 public:
@@ -54,7 +56,14 @@ public slots:
     // status), unlisted tiles go, all in list order; the count follows too.
     void show_files(const QStringList& files, const QHash<QString, FileStatus>& status);
     void show_output(const QString& folder);
+    // The start button's text and the stop button.
     void show_running(bool running);
+    // Controls whose presses would be ignored look disabled: with the list
+    // locked, add, clear, choose and the tiles' remove marks (hidden), and
+    // drops are refused; `start_locked` the start button.
+    void show_locked(bool list_locked, bool start_locked);
+    // A short note beside the controls ("已跳过 …"), gone after a few seconds.
+    void show_note(const QString& text);
     void show_progress(const QString& path, double value, const QString& text);
     void show_failure(const QString& path, const QString& reason);
     void show_waiting(const QStringList& paths);
@@ -66,6 +75,7 @@ public:
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -77,12 +87,18 @@ private:
     ThumbnailPool* thumbnails_;
     QHash<QString, VideoCard*> cards_;  // children of the grid, deleted by this page
     QStringList files_;                 // as last shown
+    RoundBtn* add_ = nullptr;
+    RoundBtn* clear_ = nullptr;
+    RoundBtn* choose_ = nullptr;
     RoundBtn* start_ = nullptr;
     RoundBtn* stop_ = nullptr;
     ChunkedBuilder* builder_ = nullptr;
     QHash<QString, FileStatus> pending_status_;  // status of tiles still to be built
     QLabel* count_ = nullptr;
     QLabel* out_ = nullptr;
+    ElidedLabel* note_ = nullptr;
+    QTimer* note_timer_ = nullptr;
+    bool list_locked_ = false;
     CardCanvas* canvas_ = nullptr;
     QWidget* grid_ = nullptr;
 };

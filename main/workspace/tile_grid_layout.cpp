@@ -94,7 +94,10 @@ int TileGridLayout::width_for_columns(int columns) const
 
 int TileGridLayout::columns_for(int width) const
 {
-    return width >= width_for_columns(WIDE_COLUMNS) ? WIDE_COLUMNS : NARROW_COLUMNS;
+    // n columns take margins + n cells + (n - 1) gaps.
+    const QMargins m = contentsMargins();
+    const int fitting = (width - m.left() - m.right() + spacing()) / (cell_size().width() + spacing());
+    return std::max(fitting, NARROW_COLUMNS);
 }
 
 int TileGridLayout::height_for_columns(int columns) const

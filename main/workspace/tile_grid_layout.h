@@ -4,8 +4,10 @@
 #include <QList>
 
 // The card grid's layout: tiles in rows from the top left in the order they
-// were added, 8 px of padding on every side of every cell. Four columns where
-// the width holds them, three below that, so no column is ever cut off.
+// were added, 8 px of padding on every side of every cell. As many columns as
+// the width holds, and never fewer than three (the narrow window's count), so
+// no column is cut off and a wide window leaves no more than a tile's width
+// empty. A change of width moves the tiles; none is rebuilt.
 //
 // Adding appends; taking a tile out shifts only the items after it, and the
 // next layout pass moves only the tiles whose cell changed: the cost of a
@@ -13,8 +15,8 @@
 class TileGridLayout : public QLayout {
 public:
     static constexpr int PAD = 8;
-    static constexpr int WIDE_COLUMNS = 4;
-    static constexpr int NARROW_COLUMNS = 3;
+    static constexpr int WIDE_COLUMNS = 4;    // the preferred width holds this many
+    static constexpr int NARROW_COLUMNS = 3;  // the fewest, however narrow
 
     explicit TileGridLayout(QWidget* parent = nullptr);
     ~TileGridLayout() override;

@@ -11,6 +11,7 @@
 #include <video_processor.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QTimer>
@@ -26,6 +27,9 @@ const QString VIDEO_FILTERS = QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.
 
 const QString OPEN_FOLDER = QStringLiteral("打开输出目录");
 const QString RETRY_FAILED = QStringLiteral("重试失败的文件");
+// More folders than this and "打开输出目录" opens only the first: a batch
+// from many folders must not flood the screen with windows.
+constexpr qsizetype FOLDERS_OPENED_MOST = 3;
 
 QString first_line(const QString& text) { return text.section(QLatin1Char('\n'), 0, 0).trimmed(); }
 
@@ -41,8 +45,9 @@ WorkspaceSession::WorkspaceSession(Dialogs& dialogs, QWidget* dialog_parent, con
     connect(&runner_, &BatchRunner::file_failed, this, &WorkspaceSession::_on_failed);
     connect(&runner_, &BatchRunner::stopped, this, &WorkspaceSession::_on_stopped);
     connect(&runner_, &BatchRunner::file_done, this, [this](Tab, const QString& path, const QString& output) {
-        if (batch_.first_output.isEmpty())
-            batch_.first_output = output;
+        const QString folder = QFileInfo(output).absolutePath();
+        if (!batch_.output_folders.contains(folder))
+            batch_.output_folders.append(folder);
         if (const auto at = batch_.index.constFind(path); at != batch_.index.constEnd())
             batch_.count.set_finished(*at);
     });
@@ -92,6 +97,15 @@ void WorkspaceSession::attach(WorkspaceScreen& screen)
             if (changed == tab)
                 page->show_count(text);
         });
+        connect(this, &WorkspaceSession::controls_locked, page,
+                [page, tab](Tab changed, bool list_locked, bool start_locked) {
+                    if (changed == tab)
+                        page->show_locked(list_locked, start_locked);
+                });
+        connect(this, &WorkspaceSession::files_skipped, page, [page, tab](Tab changed, const QString& text) {
+            if (changed == tab)
+                page->show_note(text);
+        });
 
         // Lists and folders outlive the screen: show them as they are.
         const TabState& t = this->tab(tab);
@@ -101,6 +115,25 @@ void WorkspaceSession::attach(WorkspaceScreen& screen)
         // A batch of this tab still running (its list stays locked until cleared).
         if (t.locked && processing())
             page->show_running(true);
+    }
+    _show_locks();
+}
+
+void WorkspaceSession::_open_folders(const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        // No handler for folders: the path, to be copied from the box.
+        if (!dialogs_.open_folder(folder))
+            dialogs_.info(dialog_parent_, QStringLiteral("提示"),
+                          QStringLiteral("无法打开输出目录，请手动打开：\n") + QDir::toNativeSeparators(folder));
+    }
+}
+
+void WorkspaceSession::_show_locks()
+{
+    for (const Tab tab : TABS) {
+        const bool locked = this->tab(tab).locked;
+        emit controls_locked(tab, locked, locked || processing());
     }
 }
 
@@ -114,28 +147,34 @@ void WorkspaceSession::add_files(Tab tab)
 {
     if (state(tab).locked)
         return;
-    _add_paths(tab, dialogs_.open_files(dialog_parent_, QStringLiteral("选择视频文件"), VIDEO_FILTERS));
+    _add_paths(tab, dialogs_.open_files(dialog_parent_, QStringLiteral("选择视频文件"), VIDEO_FILTERS), {});
 }
 
 void WorkspaceSession::drop_files(Tab tab, const QList<QUrl>& urls)
 {
     if (state(tab).locked)
         return;
-    _add_paths(tab, collect_dropped_videos(urls));
+    // Only the process tab leaves out earlier outputs: they are the restore tab's input.
+    const DroppedVideos dropped = collect_dropped_videos(urls, tab == Tab::proc);
+    _add_paths(tab, dropped.paths, dropped.skipped);
 }
 
-void WorkspaceSession::_add_paths(Tab tab, const QStringList& paths)
+void WorkspaceSession::_add_paths(Tab tab, const QStringList& paths, SkippedFiles skipped)
 {
     TabState& t = state(tab);
     // Exact text: another spelling of the same file is another entry.
     QSet<QString> listed(t.files.cbegin(), t.files.cend());
     for (const QString& path : paths) {
-        if (listed.contains(path))
+        if (listed.contains(path)) {
+            ++skipped.repeated;
             continue;
+        }
         listed.insert(path);
         t.files.append(path);
     }
     _files_changed(tab);
+    if (skipped.total() > 0)
+        emit files_skipped(tab, skipped.text());
 }
 
 void WorkspaceSession::remove_file(Tab tab, const QString& path)
@@ -181,10 +220,6 @@ void WorkspaceSession::start_batch(Tab tab)
         dialogs_.warning(dialog_parent_, QStringLiteral("提示"), QStringLiteral("请先添加视频文件"));
         return;
     }
-    if (!engine_.check_ffmpeg()) {
-        dialogs_.error(dialog_parent_, QStringLiteral("错误"), QStringLiteral("未找到 ffmpeg.exe\n请放到程序目录下"));
-        return;
-    }
     if (!dialogs_.ask(dialog_parent_, QStringLiteral("确认"), tab_look(tab).question.arg(t.files.size())))
         return;
     // The question box ran the event loop: check again that nothing started meanwhile.
@@ -202,6 +237,7 @@ void WorkspaceSession::start_batch(Tab tab)
     batch_.clock.start();
     awake_.hold();
     emit running_changed(tab, true);
+    _show_locks();
     _show_count(tab);
 }
 
@@ -260,6 +296,7 @@ void WorkspaceSession::_on_finished(Tab tab, int ok, const QStringList& fails, c
     Q_UNUSED(reasons)
     awake_.release();
     emit running_changed(tab, false);
+    _show_locks();        // the other tab's start works again; this tab's list waits for its clear
     _files_changed(tab);  // the count label shows "{n} 个文件" again
     if (dialog_parent_ && !dialog_parent_->window()->isActiveWindow())
         QApplication::alert(dialog_parent_->window());
@@ -275,17 +312,17 @@ void WorkspaceSession::_on_finished(Tab tab, int ok, const QStringList& fails, c
             : batch_summary(tab, ok, fails);
     box.details = failure_details(notes.failures.values());
     const TabState& t = this->tab(tab);
-    const QString folder = t.out                          ? *t.out
-                           : notes.first_output.isEmpty() ? QString()
-                                                          : QFileInfo(notes.first_output).absolutePath();
-    if (!folder.isEmpty())
+    QStringList folders = t.out ? QStringList{*t.out} : notes.output_folders;
+    if (folders.size() > FOLDERS_OPENED_MOST)
+        folders = folders.mid(0, 1);
+    if (!folders.isEmpty())
         box.actions.append(OPEN_FOLDER);
     if (!notes.failed_paths.isEmpty())
         box.actions.append(RETRY_FAILED);
     const int choice = dialogs_.summary(dialog_parent_, box);
     const QString chosen = choice >= 0 ? box.actions.value(choice) : QString();
     if (chosen == OPEN_FOLDER)
-        dialogs_.open_folder(folder);
+        _open_folders(folders);
 
     // The list goes a moment after the box is closed, failed files too;
     // files a stop left unhandled stay. A retry brings the failed ones back.
@@ -296,9 +333,10 @@ void WorkspaceSession::_on_finished(Tab tab, int ok, const QStringList& fails, c
         state_now.locked = false;
         state_now.files = keep;
         state_now.status.clear();
+        _show_locks();
         _files_changed(tab);
         // Fresh tiles for the files tried again.
         if (!retry.isEmpty())
-            _add_paths(tab, retry);
+            _add_paths(tab, retry, {});
     });
 }

@@ -3,6 +3,7 @@
 #include "workspace/batch_count.h"
 #include "workspace/batch_runner.h"
 #include "workspace/failure_details.h"
+#include "workspace/skipped_files.h"
 #include "workspace/sleep_inhibitor.h"
 #include "workspace/tab.h"
 
@@ -59,6 +60,11 @@ signals:
     void files_waiting(Tab tab, const QStringList& paths);
     // The count label while a batch runs ("3/40 · 剩余约 2 分钟").
     void count_changed(Tab tab, const QString& text);
+    // Which of the tab's controls a press would be ignored on: the list's
+    // (add, clear, choose, remove, drop) and the start button.
+    void controls_locked(Tab tab, bool list_locked, bool start_locked);
+    // What an add or a drop left out ("已跳过 2 个：1 个重复，1 个不是视频").
+    void files_skipped(Tab tab, const QString& text);
 
 private:
     static std::size_t index(Tab tab) { return static_cast<std::size_t>(tab); }
@@ -68,8 +74,12 @@ private:
     void _on_finished(Tab tab, int ok, const QStringList& fails, const QStringList& reasons);
     void _on_failed(Tab tab, const QString& path, const QString& reason, const QString& details);
     void _on_stopped(Tab tab, const QStringList& left);
-    void _add_paths(Tab tab, const QStringList& paths);
+    // Appends the paths not yet listed; says what was left out, `skipped` included.
+    void _add_paths(Tab tab, const QStringList& paths, SkippedFiles skipped);
     void _show_count(Tab tab);
+    void _show_locks();
+    // Opens each folder; one that cannot be opened is named in a box instead.
+    void _open_folders(const QStringList& folders);
 
     // The running batch's notes, kept until its summary is closed.
     struct BatchNotes {
@@ -81,7 +91,7 @@ private:
         // details and a retry follow the list.
         QMap<int, FailedFile> failures;
         QMap<int, QString> failed_paths;
-        QString first_output;
+        QStringList output_folders;       // that received an output, in the order they did
         std::optional<QStringList> left;  // set when stopped: the files not handled
     };
     BatchNotes batch_;

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -38,10 +36,6 @@ QString text(const QByteArray& bytes)
 
 // A path as the tool prints it: with this system's separators.
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
-
-using test_media::write_script;
-
-QByteArray quoted(const QString& path) { return test_media::shell_quoted(path); }
 
 #ifdef Q_OS_UNIX
 // The tool started as a terminal starts a job: in a process group of its own,
@@ -78,14 +72,33 @@ class TestCli : public QObject {
 
     QTemporaryDir dir_;
     QString clip_;
+    QString long_clip_;
+
+    // A clip whose job lasts long enough to be interrupted: made once, on first use.
+    QString long_clip()
+    {
+        if (long_clip_.isEmpty()) {
+            test_media::ClipOptions options;
+            options.seconds = 180;
+            const QString path = dir_.filePath(QStringLiteral("long.mp4"));
+            if (test_media::make_clip(path, options).isEmpty())
+                long_clip_ = path;
+        }
+        return long_clip_;
+    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
         QVERIFY(QFileInfo(CLI).isExecutable());
+        // A processed clip, so that both commands take it.
+        const QString raw = dir_.filePath(QStringLiteral("raw.mp4"));
+        QCOMPARE(test_media::make_clip(raw), QString());
+        const auto made = cli({QStringLiteral("process"), raw});
+        QCOMPARE(made.exit_code, 0);
         clip_ = dir_.filePath(QStringLiteral("a.mp4"));
-        QCOMPARE(test_media::make_clip(clip_), QString());
+        QVERIFY(QFile::rename(dir_.filePath(QStringLiteral("raw_已处理.mp4")), clip_));
     }
 
     void help()
@@ -265,115 +278,34 @@ private slots:
 #endif
     }
 
-    // A run killed outright leaves its job folder and its temporary output;
-    // the next start of the tool removes them.
-    void killed_run_cleaned_up_at_next_start()
+    // A run killed outright in the middle of a job leaves nothing under the
+    // final name, at most a hidden temporary file; a second run writes the
+    // output under the name the first one would have used.
+    void killed_run_then_a_rerun()
     {
 #ifndef Q_OS_LINUX
-        QSKIP("kills the tool; a shell script stands in for ffmpeg");
+        QSKIP("kills the tool");
 #else
         QTemporaryDir work;
-        const QDir dir(work.path());
-        for (const char* sub : {"tmp", "out", "bin"})
-            QVERIFY(dir.mkdir(QString::fromLatin1(sub)));
-        const QString tmp = dir.filePath(QStringLiteral("tmp"));
-        const QString out = dir.filePath(QStringLiteral("out"));
-        const QString pid_file = dir.filePath(QStringLiteral("ffmpeg.pid"));
-        // an ffmpeg that answers the start-up probe, then hangs in the job
-        const QString standin = dir.filePath(QStringLiteral("bin/ffmpeg"));
-        {
-            QFile f(standin);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\n[ \"$1\" = -version ] && exit 0\necho $$ > \"$STANDIN_PID\"\nexec sleep 600\n");
-        }
-        QVERIFY(QFile::setPermissions(standin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), tmp);
-        env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("bin")) + QStringLiteral(":/usr/bin:/bin"));
-        env.insert(QStringLiteral("STANDIN_PID"), pid_file);
+        const QString out = work.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
         QProcess run;
-        run.setProcessEnvironment(env);
-        run.setWorkingDirectory(work.path());
-        run.start(CLI, {QStringLiteral("process"), QStringLiteral("-o"), out, clip_});
+        run.start(CLI, {QStringLiteral("process"), QStringLiteral("-o"), out, long_clip()});
         QVERIFY(run.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pid_file).size() > 0, 30000);
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += run.readAllStandardError()).contains("% 正在处理音频"), 60000);
         ::kill(static_cast<pid_t>(run.processId()), SIGKILL);
         QVERIFY(run.waitForFinished(30000));
-        QFile pid(pid_file);
-        QVERIFY(pid.open(QIODevice::ReadOnly));
-        ::kill(static_cast<pid_t>(pid.readAll().trimmed().toInt()), SIGKILL);  // the orphaned stand-in
-        // the temporary output, nothing under the final name; the job's folder
-        QCOMPARE(test_media::entries(out).size(), 1);
-        QVERIFY(test_media::entries(out).constFirst().startsWith(QStringLiteral(".orvane-")));
-        QCOMPARE(test_media::entries(tmp).size(), 1);
+        QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+        const QStringList left = test_media::entries(out);
+        QVERIFY2(!left.contains(QStringLiteral("long_已处理.mp4")), qPrintable(left.join(QLatin1Char(' '))));
+        QVERIFY2(left.size() <= 1, qPrintable(left.join(QLatin1Char(' '))));
+        if (!left.isEmpty())
+            QVERIFY(left.first().startsWith(QLatin1Char('.')));
 
-        QProcess next;
-        next.setProcessEnvironment(env);
-        next.start(CLI, {QStringLiteral("--help")});
-        QVERIFY(next.waitForFinished(30000));
-        QCOMPARE(next.exitCode(), 0);
-        QCOMPARE(test_media::entries(tmp), QStringList());
-        QCOMPARE(test_media::entries(out), QStringList());
-#endif
-    }
-
-    // Killed outright in the middle of a job, the tool leaves at most its
-    // hidden temporary file, never a file under the output's name; run again
-    // into the same folder, it removes that file and writes the output.
-    void killed_job_then_rerun()
-    {
-#ifndef Q_OS_LINUX
-        QSKIP("kills the tool with SIGKILL");
-#else
-        QTemporaryDir work;
-        const QDir dir(work.path());
-        for (const char* sub : {"tmp", "out"})
-            QVERIFY(dir.mkdir(QString::fromLatin1(sub)));
-        const QString out = dir.filePath(QStringLiteral("out"));
-        const QString clip = dir.filePath(QStringLiteral("long.mp4"));
-        test_media::ClipOptions ten_seconds;
-        ten_seconds.seconds = 10;
-        QCOMPARE(test_media::make_clip(clip, ten_seconds), QString());
-        const QString final_name = QStringLiteral("long_已处理.mp4");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
-        const QStringList args{QStringLiteral("process"), QStringLiteral("-o"), out, clip};
-
-        // The kill must land while the job writes; a job that got to its end
-        // first proves nothing, so the run is tried again.
-        bool killed_mid_job = false;
-        for (int attempt = 0; attempt < 5 && !killed_mid_job; ++attempt) {
-            QVERIFY(QDir(out).removeRecursively() && QDir().mkpath(out));
-            QProcess run;
-            run.setProcessEnvironment(env);
-            run.setStandardInputFile(QProcess::nullDevice());
-            run.start(CLI, args);
-            QVERIFY(run.waitForStarted());
-            while (test_media::entries(out).filter(QStringLiteral(".orvane-")).isEmpty() &&
-                   run.state() == QProcess::Running)
-                QThread::usleep(200);
-            ::kill(static_cast<pid_t>(run.processId()), SIGKILL);
-            QVERIFY(run.waitForFinished(30000));
-            const QStringList left = test_media::entries(out);
-            if (left.size() == 1 && left.constFirst().startsWith(QStringLiteral(".orvane-"))) {
-                killed_mid_job = true;
-            } else {
-                // finished before the kill: then the output is whole, and alone
-                QCOMPARE(left, QStringList{final_name});
-                QCOMPARE(test_media::probe_streams(QDir(out).filePath(final_name)).size(), 2);
-            }
-        }
-        QVERIFY2(killed_mid_job, "every run ended before it could be killed");
-
-        QProcess again;
-        again.setProcessEnvironment(env);
-        again.setStandardInputFile(QProcess::nullDevice());
-        again.start(CLI, args);
-        QVERIFY(again.waitForFinished(60000));
-        QCOMPARE(again.exitCode(), 0);
-        QCOMPARE(text(again.readAllStandardOutput()), shown(QDir(out).filePath(final_name)) + QLatin1Char('\n'));
-        QCOMPARE(test_media::entries(out), QStringList{final_name});
-        QCOMPARE(test_media::probe_streams(QDir(out).filePath(final_name)).size(), 2);
+        const auto again = cli({QStringLiteral("process"), QStringLiteral("-o"), out, long_clip()});
+        QCOMPARE(again.exit_code, 0);
+        QCOMPARE(test_media::entries(out), QStringList{QStringLiteral("long_已处理.mp4")});
 #endif
     }
 
@@ -396,15 +328,13 @@ private slots:
         QCOMPARE(text(r.out).trimmed(), shown(work.filePath(QStringLiteral("a_已处理.mp4"))));
         QCOMPARE(test_media::probe_streams(work.filePath(QStringLiteral("a_已处理.mp4"))).size(), 2);
         const QStringList err = text(r.err).split(QLatin1Char('\n'));
-        QStringList progress = err.filter(QStringLiteral("a.mp4: "));
-        // The merge's own steps between 60 and 100 depend on timing.
-        static const QRegularExpression merge_step(
-            QStringLiteral("^a\\.mp4: (6[1-9]|[7-9][0-9])% 正在合成视频\\.\\.\\.$"));
-        progress.removeIf([](const QString& line) { return merge_step.match(line).hasMatch(); });
-        QCOMPARE(
-            progress,
-            (QStringList{QStringLiteral("a.mp4: 10% 正在分析视频..."), QStringLiteral("a.mp4: 30% 正在处理音频..."),
-                         QStringLiteral("a.mp4: 60% 正在合成视频..."), QStringLiteral("a.mp4: 100% 处理完成！")}));
+        const QStringList progress = err.filter(QStringLiteral("a.mp4: "));
+        // Steps in between depend on how the source is laid out; these are always there.
+        for (const char* step :
+             {"a.mp4: 10% 正在分析视频...", "a.mp4: 30% 正在处理音频...", "a.mp4: 60% 正在合成视频..."})
+            QVERIFY2(progress.contains(QString::fromUtf8(step)), qPrintable(progress.join(QLatin1Char('\n'))));
+        QCOMPARE(progress.first(), QStringLiteral("a.mp4: 10% 正在分析视频..."));
+        QCOMPARE(progress.last(), QStringLiteral("a.mp4: 100% 处理完成！"));
         QVERIFY(!err.filter(QStringLiteral("bad.mp4: 分析视频失败: ")).isEmpty());
         QVERIFY(!err.filter(QStringLiteral("none.mp4: no such file")).isEmpty());
         QCOMPARE(test_media::entries(work.path()),
@@ -532,50 +462,7 @@ private slots:
         QCOMPARE(text(r.out), printed + QLatin1Char('\n'));
     }
 
-    // ffmpeg beside the program runs ahead of the search path's; one in the
-    // working folder (executable or not) is never run on this system.
-    void where_ffmpeg_is_taken_from_data()
-    {
-        QTest::addColumn<bool>("beside_program");
-        QTest::addColumn<bool>("stand_in_runs");
-        QTest::newRow("ffmpeg.exe in the program's folder") << true << true;
-#ifndef Q_OS_WIN
-        QTest::newRow("ffmpeg.exe in the working folder") << false << false;
-#endif
-    }
-
-    void where_ffmpeg_is_taken_from()
-    {
-#ifdef Q_OS_WIN
-        QSKIP("uses shell scripts as stand-ins for ffmpeg");
-#endif
-        QFETCH(bool, beside_program);
-        QFETCH(bool, stand_in_runs);
-        QTemporaryDir work;
-        const QString marker = work.filePath(QStringLiteral("stand-in ran"));
-        const QString real = test_media::ffmpeg();
-        const QString folder = work.filePath(beside_program ? QStringLiteral("prog") : QStringLiteral("cwd"));
-        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("prog"))));
-        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("cwd"))));
-        const QString program = work.filePath(QStringLiteral("prog/orvane-cli"));
-        QVERIFY(QFile::copy(CLI, program));
-        QVERIFY(write_script(QDir(folder).filePath(QStringLiteral("ffmpeg.exe")),
-                             "touch " + quoted(marker) + "\n" +
-                                 (beside_program ? "exec " + quoted(real) + " \"$@\"\n" : QByteArray("exit 1\n"))));
-        if (!beside_program) {  // nor a non-executable one
-            QVERIFY(write_script(QDir(folder).filePath(QStringLiteral("ffmpeg/ffmpeg.exe")), "exit 1\n"));
-            QVERIFY(QFile::setPermissions(QDir(folder).filePath(QStringLiteral("ffmpeg/ffmpeg.exe")),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        }
-        QTemporaryDir out;
-        const auto r = test_media::run(program, {QStringLiteral("restore"), clip_, QStringLiteral("-o"), out.path()},
-                                       work.filePath(QStringLiteral("cwd")));
-        QVERIFY2(r.exit_code == 0, r.err.constData());
-        QCOMPARE(QFileInfo::exists(marker), stand_in_runs);
-        QCOMPARE(test_media::entries(out.path()), QStringList{QStringLiteral("a_已还原.mp4")});
-    }
-
-    // A failed run shows why in a few lines; --verbose adds ffmpeg's whole output.
+    // A failed job shows its reason; --verbose adds the libraries' log.
     void verbose_failure_data()
     {
         QTest::addColumn<bool>("verbose");
@@ -587,35 +474,61 @@ private slots:
     {
         QFETCH(bool, verbose);
         QTemporaryDir work;
-        const QString silent = work.filePath(QStringLiteral("silent.mp4"));
-        test_media::ClipOptions no_sound;
-        no_sound.audio = false;
-        QCOMPARE(test_media::make_clip(silent, no_sound), QString());
-        QStringList args{QStringLiteral("process"), silent};
+        QFile bad(work.filePath(QStringLiteral("bad.mp4")));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("no video here");
+        bad.close();
+        QStringList args{QStringLiteral("process"), bad.fileName()};
         if (verbose)
             args.append(QStringLiteral("--verbose"));
         const auto r = cli(args);
         QCOMPARE(r.exit_code, 1);
         const QString err = text(r.err);
-        QVERIFY2(err.contains(QStringLiteral("silent.mp4: 分析视频失败: 源视频没有音频流\n"
-                                             "  Output file #0 does not contain any stream\n")),
+        QVERIFY2(err.contains(QStringLiteral("bad.mp4: 分析视频失败: 无法读取源文件：文件已损坏或不是视频\n")),
                  r.err.constData());
-        QCOMPARE(err.contains(QStringLiteral("Input #0, mov,mp4")), verbose);
-        QVERIFY(!err.contains(QStringLiteral("configuration:")));  // no banner even then
+        QCOMPARE(err.contains(QStringLiteral("moov atom not found")), verbose);
+    }
+
+    // A disk error while the source is read fails the job with both lengths
+    // of its sound, what was read and what the stream declares.
+    void video_read_error()
+    {
+#ifndef ORVANE_FAIL_READ_LIB
+        QSKIP("needs the preloadable read-failure library (Linux)");
+#else
+        QTemporaryDir work;
+        const QString in = work.filePath(QStringLiteral("front.mp4"));
+        const auto made =
+            test_media::run(test_media::ffmpeg(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                                   long_clip(), QStringLiteral("-c"), QStringLiteral("copy"),
+                                                   QStringLiteral("-movflags"), QStringLiteral("+faststart"), in});
+        QCOMPARE(made.exit_code, 0);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ORVANE_FAIL_READ_LIB));
+        env.insert(QStringLiteral("ORVANE_FAIL_READ_PATH"), in);
+        env.insert(QStringLiteral("ORVANE_FAIL_READ_AFTER"), QString::number(QFileInfo(in).size() / 2));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(CLI, {QStringLiteral("process"), QStringLiteral("-o"), work.path(), in});
+        QVERIFY(run.waitForFinished(60000));
+        const QString err = text(run.readAllStandardError());
+        QCOMPARE(run.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("分析视频失败: 读取源文件时出错（")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("音频只读到 ")) && err.contains(QStringLiteral("音频流应有 ")),
+                 qPrintable(err));
+        QCOMPARE(test_media::entries(work.path()), QStringList{QStringLiteral("front.mp4")});
+#endif
     }
 
     // Ctrl+C or SIGTERM sent to the whole process group, as a terminal does,
-    // while ffmpeg runs: the run is cancelled, whichever process saw the
-    // signal first, and nothing is left behind.
+    // while a job runs: the run is cancelled and nothing is left behind.
     void signal_to_the_group_data()
     {
-        QTest::addColumn<QString>("during");
         QTest::addColumn<int>("sig");
         QTest::addColumn<int>("status");
 #ifdef Q_OS_UNIX
-        QTest::newRow("Ctrl+C during the merge") << QStringLiteral("merge") << int(SIGINT) << 130;
-        QTest::newRow("SIGTERM during the merge") << QStringLiteral("merge") << int(SIGTERM) << 143;
-        QTest::newRow("Ctrl+C during the probe") << QStringLiteral("probe") << int(SIGINT) << 130;
+        QTest::newRow("Ctrl+C") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
 #endif
     }
 
@@ -624,49 +537,15 @@ private slots:
 #ifndef Q_OS_UNIX
         QSKIP("process groups and signals are Unix things");
 #else
-        QFETCH(QString, during);
         QFETCH(int, sig);
         QFETCH(int, status);
-        QTemporaryDir work;
-        const QString real = test_media::ffmpeg();
-        const QString program = work.filePath(QStringLiteral("prog/orvane-cli"));
-        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("prog"))));
-        QVERIFY(QFile::copy(CLI, program));
-        const QString marker = work.filePath(QStringLiteral("probing"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString temp = work.filePath(QStringLiteral("tmp"));
-        QVERIFY(QDir().mkpath(temp));
-        env.insert(QStringLiteral("TMPDIR"), temp);
-        QString clip = clip_;
-        if (during == QStringLiteral("merge")) {
-            // The real ffmpeg, reading the picture at its own pace during the
-            // merge so that it lasts long enough to be interrupted.
-            QVERIFY(write_script(work.filePath(QStringLiteral("prog/ffmpeg.exe")),
-                                 "case \" $* \" in *\" -map \"*) exec " + quoted(real) + " -re \"$@\";; esac\nexec " +
-                                     quoted(real) + " \"$@\"\n"));
-            clip = work.filePath(QStringLiteral("long.mp4"));
-            test_media::ClipOptions options;
-            options.seconds = 30;
-            QCOMPARE(test_media::make_clip(clip, options), QString());
-        } else {
-            // A search-path ffmpeg whose probe hangs until it is interrupted.
-            QVERIFY(write_script(work.filePath(QStringLiteral("bin/ffmpeg")),
-                                 ": > " + quoted(marker) + "\nexec " +
-                                     quoted(QStandardPaths::findExecutable(QStringLiteral("sleep"))) + " 60\n"));
-            env.insert(QStringLiteral("PATH"), work.filePath(QStringLiteral("bin")));
-        }
         QTemporaryDir out;
         QProcess p;
-        p.setProcessEnvironment(env);
-        start_in_own_group(p, program, {QStringLiteral("process"), QStringLiteral("-o"), out.path(), clip});
+        start_in_own_group(p, CLI, {QStringLiteral("process"), QStringLiteral("-o"), out.path(), long_clip()});
         QVERIFY(p.waitForStarted());
         const pid_t group = static_cast<pid_t>(p.processId());
         QByteArray err;
-        if (during == QStringLiteral("merge")) {
-            QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("60% "), 60000);
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 60000);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("% 正在处理音频"), 60000);
         QVERIFY(watching_signals(p.processId()));
         QCOMPARE(::kill(-group, sig), 0);
         const bool ended = p.waitForFinished(60000);
@@ -677,10 +556,9 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), status);
         QVERIFY2(err.contains("已取消"), err.constData());
-        QVERIFY2(!err.contains("失败") && !err.contains("未找到"), err.constData());
+        QVERIFY2(!err.contains("失败"), err.constData());
         QCOMPARE(p.readAllStandardOutput(), QByteArray());
         QCOMPARE(test_media::entries(out.path()), QStringList());
-        QCOMPARE(test_media::entries(temp), QStringList());
 #endif
     }
 

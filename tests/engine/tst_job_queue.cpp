@@ -1,4 +1,4 @@
-// Batches of jobs with the real ffmpeg on clips made at test time, one or
+// Batches of jobs on clips made at test time, one or
 // several at once.
 
 #include "child_processes.h"
@@ -15,13 +15,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <mutex>
-#include <thread>
+#include <QSet>
 
-#ifdef Q_OS_LINUX
-#include <sys/stat.h>
-#endif
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 Q_DECLARE_METATYPE(JobResult::State)
 
@@ -66,10 +67,6 @@ QList<State> states(const QList<JobResult>& results)
     return list;
 }
 
-#ifdef Q_OS_LINUX
-QList<int> live_ffmpeg() { return test_media::child_pids({QStringLiteral("ffmpeg"), true}); }
-#endif
-
 }  // namespace
 
 class TestJobQueue : public QObject {
@@ -77,7 +74,8 @@ class TestJobQueue : public QObject {
 
     QTemporaryDir scratch_;
     QString temp_root_;
-    QString clip_;    // picture and sound
+    QString clip_;  // picture and sound
+    QString long_clip_;
     QString silent_;  // picture only: fails at the extraction
     QString out_;     // each test's output folder, emptied before it
 
@@ -92,7 +90,14 @@ private slots:
         silent_ = scratch_.filePath(QStringLiteral("b/silent.mp4"));
         QVERIFY(QDir().mkpath(scratch_.filePath(QStringLiteral("a"))));
         QVERIFY(QDir().mkpath(scratch_.filePath(QStringLiteral("b"))));
-        QCOMPARE(test_media::make_clip(clip_), QString());
+        // Processed, so that restores take it too.
+        const QString raw = scratch_.filePath(QStringLiteral("raw.mp4"));
+        QCOMPARE(test_media::make_clip(raw), QString());
+        QVERIFY(VideoProcessor().process_video(raw, clip_));
+        long_clip_ = scratch_.filePath(QStringLiteral("a/long.mp4"));
+        test_media::ClipOptions longer;
+        longer.seconds = 20;
+        QCOMPARE(test_media::make_clip(long_clip_, longer), QString());
         test_media::ClipOptions no_sound;
         no_sound.audio = false;
         QCOMPARE(test_media::make_clip(silent_, no_sound), QString());
@@ -217,6 +222,44 @@ private slots:
         QCOMPARE(test_media::entries(out_), outputs);
     }
 
+    // Another program writes under a chosen name while its job runs: the
+    // output goes under the next free name, the result says which, and the
+    // other program's file stays as it was.
+    void name_taken_while_the_job_runs_data()
+    {
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("one at a time") << 1;
+        QTest::newRow("two at once") << 2;
+    }
+
+    void name_taken_while_the_job_runs()
+    {
+        QFETCH(int, jobs);
+        const VideoProcessor vp;
+        JobQueue queue(vp, {JobQueue::Kind::Process, {clip_, clip_}, out_, output_name::PROCESSED_SUFFIX, jobs});
+        const QString plain = QDir(out_).filePath(QStringLiteral("clip_已处理.mp4"));
+        std::atomic<bool> taken{false};
+        JobQueue::Events events;
+        events.progress = [&](int index, int, const QString&) {
+            if (index == 0 && !taken.exchange(true) && !test_media::write_file(plain, "theirs"))
+                throw std::runtime_error("could not write the other program's file");
+        };
+        const QList<JobResult> results = queue.run(events);
+
+        QCOMPARE(states(results), (QList<State>{State::Done, State::Done}));
+        QCOMPARE(test_media::bytes_of(plain), QByteArray("theirs"));
+        QStringList outputs{QFileInfo(results[0].output).fileName(), QFileInfo(results[1].output).fileName()};
+        if (jobs == 1)
+            QCOMPARE(outputs.first(), QStringLiteral("clip_已处理_1.mp4"));
+        outputs.sort();
+        QCOMPARE(outputs, (QStringList{QStringLiteral("clip_已处理_1.mp4"), QStringLiteral("clip_已处理_2.mp4")}));
+        for (const JobResult& r : results)
+            QCOMPARE(test_media::probe_streams(r.output).size(), 2);
+        QCOMPARE(test_media::entries(out_),
+                 (QStringList{QStringLiteral("clip_已处理.mp4"), QStringLiteral("clip_已处理_1.mp4"),
+                              QStringLiteral("clip_已处理_2.mp4")}));
+    }
+
     // An event that throws fails its file, not the batch; a job error keeps
     // its details.
     void throwing_event_fails_its_file_data()
@@ -246,83 +289,73 @@ private slots:
         QCOMPARE(test_media::entries(out_), QStringList{QFileInfo(results[1].output).fileName()});
     }
 
-#ifdef Q_OS_LINUX
-    // Sources that are named pipes nobody writes: each job's ffmpeg blocks on
-    // its input until it is killed, so the test decides when jobs end.
-    QString blocking_source(const QString& name)
-    {
-        const QString fifo = scratch_.filePath(name);
-        if (!QFile::exists(fifo) && ::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
-            return {};
-        return fifo;
-    }
-#endif
-
-    // Stop while two jobs run: their ffmpeg is killed, their reserved outputs
-    // go, the finished output stays and the files never taken are reported.
+    // Stop while jobs run: each long clip's job holds in its progress report
+    // until every one of them has come that far, then the stop is set; the
+    // running jobs end cancelled with nothing written, the finished output
+    // stays and the files never taken are reported.
     void stop_mid_batch_data()
     {
         QTest::addColumn<int>("jobs");
-        QTest::addColumn<QStringList>("files");  // "clip" or the name of a blocking source
+        QTest::addColumn<QStringList>("files");  // "clip" or "long"
         QTest::addColumn<QList<State>>("expected");
         QTest::newRow("two at once") << 2
-                                     << QStringList{QStringLiteral("clip"), QStringLiteral("p1"), QStringLiteral("p2"),
-                                                    QStringLiteral("clip"), QStringLiteral("clip")}
+                                     << QStringList{QStringLiteral("clip"), QStringLiteral("long"),
+                                                    QStringLiteral("long"), QStringLiteral("clip"),
+                                                    QStringLiteral("clip")}
                                      << QList<State>{State::Done, State::Cancelled, State::Cancelled, State::NotStarted,
                                                      State::NotStarted};
         QTest::newRow("one at a time") << 1
-                                       << QStringList{QStringLiteral("clip"), QStringLiteral("p1"),
+                                       << QStringList{QStringLiteral("clip"), QStringLiteral("long"),
                                                       QStringLiteral("clip")}
                                        << QList<State>{State::Done, State::Cancelled, State::NotStarted};
     }
 
     void stop_mid_batch()
     {
-#ifndef Q_OS_LINUX
-        QSKIP("reads children from /proc and blocks ffmpeg on named pipes");
-#else
         QFETCH(int, jobs);
         QFETCH(QStringList, files);
         QFETCH(QList<State>, expected);
         QStringList paths;
         for (const QString& f : files)
-            paths.append(f == QStringLiteral("clip") ? clip_ : blocking_source(f));
-        QVERIFY(!paths.contains(QString()));
+            paths.append(f == QStringLiteral("clip") ? clip_ : long_clip_);
+        const auto running = static_cast<int>(files.count(QStringLiteral("long")));
 
         const VideoProcessor vp;
         JobQueue queue(vp, {JobQueue::Kind::Process, paths, out_, output_name::PROCESSED_SUFFIX, jobs});
         Log log;
         CancelToken stop;
-        QList<JobResult> results;
-        std::atomic<bool> returned{false};
-        std::thread runner([&] {
-            results = queue.run(log.events(), &stop);
-            returned = true;
-        });
-        // Whatever the checks below say, the run ends before the test does.
-        const auto end_run = [&] {
-            stop.cancel();
-            if (runner.joinable())
-                runner.join();
+        std::mutex mutex;
+        std::condition_variable all_there;
+        QSet<int> there;
+        JobQueue::Events events = log.events();
+        const auto record = events.progress;
+        events.progress = [&](int index, int percent, const QString& text) {
+            record(index, percent, text);
+            if (files.at(index) != QStringLiteral("long") || percent < 20)
+                return;
+            std::unique_lock lock(mutex);
+            there.insert(index);
+            if (there.size() == running) {
+                stop.cancel();
+                all_there.notify_all();
+            }
+            all_there.wait_for(lock, std::chrono::seconds(60), [&] { return stop.cancelled(); });
         };
-        const auto guard = qScopeGuard(end_run);
-        // The first clip finished and every running job waits in its ffmpeg.
-        QTRY_VERIFY_WITH_TIMEOUT(log.finished_now().contains(0) && live_ffmpeg().size() == jobs, 60000);
-        QVERIFY(!returned);
-        end_run();
+        const QList<JobResult> results = queue.run(events, &stop);
 
+        QCOMPARE(there.size(), running);
         QCOMPARE(states(results), expected);
-        QCOMPARE(test_media::child_pids(), QList<int>());
         QCOMPARE(test_media::entries(out_), QStringList{QStringLiteral("clip_已处理.mp4")});
         QCOMPARE(test_media::probe_streams(results[0].output).size(), 2);
         for (int i = 0; i < expected.size(); ++i) {
             const bool ran = expected[i] != State::NotStarted;
             QCOMPARE(log.started.contains(i), ran);
             QCOMPARE(log.finished_now().contains(i), ran);
-            if (expected[i] == State::Cancelled)
+            if (expected[i] == State::Cancelled) {
                 QVERIFY(results[i].output.isEmpty());
+                QCOMPARE(results[i].error, QStringLiteral("已取消"));
+            }
         }
-#endif
     }
 
     // A stop set before the run starts nothing.

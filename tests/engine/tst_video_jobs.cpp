@@ -1,21 +1,23 @@
-// Jobs with the real ffmpeg on clips made at test time.
+// Jobs on clips made at test time: what they write, how they fail, their
+// progress and their stop.
 
-#include "child_processes.h"
 #include "disk_space.h"
 #include "job_error.h"
-#include "media_duration.h"
+#include "library_log.h"
 #include "pending_output.h"
 #include "test_media.h"
 #include "video_processor.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -32,34 +34,37 @@ using Reports = QList<QPair<int, QString>>;
 const QString ANALYSE = QStringLiteral("正在分析视频...");
 const QString MERGE = QStringLiteral("正在合成视频...");
 
-Reports reports_of(bool process)
+QString transform_text(bool process)
 {
-    return {{10, ANALYSE},
-            {30, process ? QStringLiteral("正在处理音频...") : QStringLiteral("正在还原音频...")},
-            {60, MERGE},
-            {100, process ? QStringLiteral("处理完成！") : QStringLiteral("还原完成！")}};
+    return process ? QStringLiteral("正在处理音频...") : QStringLiteral("正在还原音频...");
 }
+QString done_text(bool process) { return process ? QStringLiteral("处理完成！") : QStringLiteral("还原完成！"); }
 
-// The reports with the merge's own taken out: those after the merge's 60,
-// with its text, strictly rising and below 100. Empty when they are not so.
-std::optional<Reports> steps_of(const Reports& all)
+// What a job's reports must look like: 10 first, rising, each with the text
+// of its step (from 30 the transform, from 60 the writing), 30 and 60 among
+// them, and 100 last with the closing text. Empty when they do; else why not.
+QString check_reports(const Reports& reports, bool process)
 {
-    Reports steps;
-    int last = -1;
-    for (const auto& r : all) {
-        const bool in_merge = !steps.isEmpty() && steps.last() == qMakePair(60, MERGE);
-        if (in_merge && r.first > 60 && r.first < 100) {
-            if (r.second != MERGE || r.first <= last)
-                return std::nullopt;
-            last = r.first;
+    if (reports.isEmpty() || reports.first() != qMakePair(10, ANALYSE))
+        return QStringLiteral("does not start at 10");
+    if (reports.last() != qMakePair(100, done_text(process)))
+        return QStringLiteral("does not end at 100");
+    int last = 0;
+    for (const auto& [percent, text] : reports) {
+        if (percent <= last)
+            return QStringLiteral("%1 after %2").arg(percent).arg(last);
+        last = percent;
+        if (percent == 100)
             continue;
-        }
-        steps.append(r);
+        const QString wanted = percent < 30 ? ANALYSE : percent < 60 ? transform_text(process) : MERGE;
+        if (text != wanted)
+            return QStringLiteral("%1 with %2").arg(percent).arg(text);
     }
-    return steps;
+    if (!reports.contains(qMakePair(30, transform_text(process))) || !reports.contains(qMakePair(60, MERGE)))
+        return QStringLiteral("a step is missing");
+    return {};
 }
 
-// Runs one job, keeping its reports and its error.
 struct Outcome {
     Reports reports;
     std::optional<JobError> error;
@@ -67,10 +72,14 @@ struct Outcome {
 };
 
 Outcome run_job(const VideoProcessor& vp, bool process, const QString& in, const QString& out,
-                const CancelToken* cancel = nullptr)
+                const CancelToken* cancel = nullptr, const std::function<void(int)>& also = {})
 {
     Outcome o;
-    const auto cb = [&](int p, const QString& t) { o.reports.append({p, t}); };
+    const auto cb = [&](int p, const QString& t) {
+        o.reports.append({p, t});
+        if (also)
+            also(p);
+    };
     try {
         o.result = process ? vp.process_video(in, out, cb, cancel) : vp.restore_video(in, out, cb, cancel);
     } catch (const JobError& e) {
@@ -79,36 +88,46 @@ Outcome run_job(const VideoProcessor& vp, bool process, const QString& in, const
     return o;
 }
 
+QStringList pending_outputs(const QString& folder)
+{
+    return QDir(folder).entryList({PENDING_OUTPUT_PREFIX + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+}
+
+bool ffmpeg_ok(const QStringList& args)
+{
+    const auto r = test_media::run(test_media::ffmpeg(), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
+                                                                     QStringLiteral("-nostdin"), QStringLiteral("-y")} +
+                                                             args);
+    if (r.exit_code != 0)
+        qWarning("%s", r.err.constData());
+    return r.exit_code == 0;
+}
+
 }  // namespace
 
 class TestVideoJobs : public QObject {
     Q_OBJECT
 
     QTemporaryDir scratch_;
-    QString temp_root_;   // the jobs' temporary folders land here
-    QString clip_;        // picture and sound
-    QString silent_;      // picture only
-    QString sound_only_;  // sound only
-    QString mono_;        // picture and mono sound
-    QString ffv1_;        // a picture codec MP4 cannot hold
-    QString text_;        // not a video at all
+    QMap<QString, QString> sources_;
     int serial_ = 0;
 
     QString out_path() { return scratch_.filePath(QStringLiteral("out%1.mp4").arg(++serial_)); }
+    QString source(const QString& name) const
+    {
+        return sources_.value(name, scratch_.filePath(QStringLiteral("none.mp4")));
+    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(scratch_.isValid());
-        temp_root_ = test_media::use_scratch_temp_folder(scratch_.path());
-        QVERIFY(!temp_root_.isEmpty());
-        QCOMPARE(QDir::tempPath(), temp_root_);
-
         QVERIFY(!test_media::ffmpeg().isEmpty());
-        clip_ = scratch_.filePath(QStringLiteral("clip.mp4"));
-        silent_ = scratch_.filePath(QStringLiteral("silent.mp4"));
-        sound_only_ = scratch_.filePath(QStringLiteral("sound.m4a"));
-        mono_ = scratch_.filePath(QStringLiteral("mono.mkv"));
+        const auto clip = [&](const QString& name, const test_media::ClipOptions& options) {
+            sources_[name] = scratch_.filePath(name);
+            return test_media::make_clip(sources_[name], options);
+        };
+        test_media::ClipOptions plain;
         test_media::ClipOptions no_sound;
         no_sound.audio = false;
         test_media::ClipOptions no_picture;
@@ -116,23 +135,60 @@ private slots:
         test_media::ClipOptions mono;
         mono.channels = 1;
         mono.sample_rate = 22050;
-        QCOMPARE(test_media::make_clip(clip_), QString());
-        QCOMPARE(test_media::make_clip(silent_, no_sound), QString());
-        QCOMPARE(test_media::make_clip(sound_only_, no_picture), QString());
-        QCOMPARE(test_media::make_clip(mono_, mono), QString());
-        ffv1_ = scratch_.filePath(QStringLiteral("ffv1.mkv"));
-        const auto ffv1 =
-            test_media::run(test_media::ffmpeg(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                                                   clip_, QStringLiteral("-c:v"), QStringLiteral("ffv1"),
-                                                   QStringLiteral("-c:a"), QStringLiteral("copy"), ffv1_});
-        QCOMPARE(ffv1.exit_code, 0);
-        text_ = scratch_.filePath(QStringLiteral("text.mp4"));
-        QFile text(text_);
+        test_media::ClipOptions longer;
+        longer.seconds = 20;
+        QCOMPARE(clip(QStringLiteral("clip.mp4"), plain), QString());
+        QCOMPARE(clip(QStringLiteral("silent.mp4"), no_sound), QString());
+        QCOMPARE(clip(QStringLiteral("sound.m4a"), no_picture), QString());
+        QCOMPARE(clip(QStringLiteral("mono.mkv"), mono), QString());
+        QCOMPARE(clip(QStringLiteral("long.mp4"), longer), QString());
+
+        // Processed videos, which restores take.
+        for (const char* name : {"clip.mp4", "long.mp4"}) {
+            const QString processed = QStringLiteral("processed-") + QLatin1StringView(name);
+            sources_[processed] = scratch_.filePath(processed);
+            QVERIFY(VideoProcessor().process_video(source(QLatin1StringView(name)), source(processed)));
+        }
+
+        // A processed video as a platform hands it back: its sound re-encoded
+        // at another bitrate and 48 kHz.
+        sources_[QStringLiteral("reencoded.mp4")] = scratch_.filePath(QStringLiteral("reencoded.mp4"));
+        QVERIFY(ffmpeg_ok({QStringLiteral("-i"), source(QStringLiteral("processed-clip.mp4")), QStringLiteral("-c:v"),
+                           QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                           QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-ar"),
+                           QStringLiteral("48000"), source(QStringLiteral("reencoded.mp4"))}));
+
+        sources_[QStringLiteral("ffv1.mkv")] = scratch_.filePath(QStringLiteral("ffv1.mkv"));
+        QVERIFY(ffmpeg_ok({QStringLiteral("-i"), source(QStringLiteral("clip.mp4")), QStringLiteral("-c:v"),
+                           QStringLiteral("ffv1"), QStringLiteral("-c:a"), QStringLiteral("copy"),
+                           source(QStringLiteral("ffv1.mkv"))}));
+        sources_[QStringLiteral("text.mp4")] = scratch_.filePath(QStringLiteral("text.mp4"));
+        QFile text(source(QStringLiteral("text.mp4")));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("not a video\n");
+        text.close();
+
+#ifdef Q_OS_LINUX
+        // Nobody ever writes to it: opening it to read would wait for good.
+        sources_[QStringLiteral("fifo.mp4")] = scratch_.filePath(QStringLiteral("fifo.mp4"));
+        QCOMPARE(::mkfifo(QFile::encodeName(source(QStringLiteral("fifo.mp4"))).constData(), 0600), 0);
+#endif
+
+        // Copied half-way: the index at the front promises more than the file holds.
+        const QString whole = scratch_.filePath(QStringLiteral("whole.mp4"));
+        test_media::ClipOptions four;
+        four.seconds = 4;
+        QCOMPARE(test_media::make_clip(whole, four), QString());
+        sources_[QStringLiteral("cut.mp4")] = scratch_.filePath(QStringLiteral("cut.mp4"));
+        QVERIFY(
+            ffmpeg_ok({QStringLiteral("-i"), whole, QStringLiteral("-c"), QStringLiteral("copy"),
+                       QStringLiteral("-movflags"), QStringLiteral("+faststart"), source(QStringLiteral("cut.mp4"))}));
+        QVERIFY(
+            QFile::resize(source(QStringLiteral("cut.mp4")), QFileInfo(source(QStringLiteral("cut.mp4"))).size() / 2));
     }
 
-    void cleanup() { QCOMPARE(test_media::entries(temp_root_), QStringList()); }
+    // Nothing half-written is ever left beside an output.
+    void cleanup() { QCOMPARE(pending_outputs(scratch_.path()), QStringList()); }
 
     // The output holds the copied picture and the new sound; an existing file
     // at the output path is replaced.
@@ -141,10 +197,11 @@ private slots:
         QTest::addColumn<bool>("process");
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("callback");
-        QTest::newRow("process") << true << QStringLiteral("clip") << true;
-        QTest::newRow("restore") << false << QStringLiteral("clip") << true;
-        QTest::newRow("process mono 22050 Hz") << true << QStringLiteral("mono") << true;
-        QTest::newRow("process without callback") << true << QStringLiteral("clip") << false;
+        QTest::newRow("process") << true << QStringLiteral("clip.mp4") << true;
+        QTest::newRow("restore") << false << QStringLiteral("processed-clip.mp4") << true;
+        QTest::newRow("restore, re-encoded at 48 kHz") << false << QStringLiteral("reencoded.mp4") << true;
+        QTest::newRow("process mono 22050 Hz mkv") << true << QStringLiteral("mono.mkv") << true;
+        QTest::newRow("process without callback") << true << QStringLiteral("clip.mp4") << false;
     }
 
     void success()
@@ -152,7 +209,7 @@ private slots:
         QFETCH(bool, process);
         QFETCH(QString, source);
         QFETCH(bool, callback);
-        const QString in = source == QStringLiteral("mono") ? mono_ : clip_;
+        const QString in = this->source(source);
         const QString out = out_path();
         {
             QFile stale(out);
@@ -160,16 +217,15 @@ private slots:
             stale.write("an older file of that name");
         }
         const VideoProcessor vp;
-        QVERIFY(vp.check_ffmpeg());
         if (callback) {
             const Outcome o = run_job(vp, process, in, out);
             QVERIFY2(!o.error, o.error ? qPrintable(o.error->text()) : "");
             QVERIFY(o.result);
-            QCOMPARE(steps_of(o.reports), std::optional(reports_of(process)));
+            const QString wrong = check_reports(o.reports, process);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         } else {
             QVERIFY(process ? vp.process_video(in, out) : vp.restore_video(in, out));
         }
-
         const auto before = test_media::probe_streams(in);
         const auto after = test_media::probe_streams(out);
         QCOMPARE(after.size(), 2);
@@ -190,12 +246,9 @@ private slots:
     {
         const QString out = out_path();
         const VideoProcessor vp;
-        QVERIFY(vp.process_video(clip_, out));
+        QVERIFY(vp.process_video(source(QStringLiteral("clip.mp4")), out));
         const QString wav = scratch_.filePath(QStringLiteral("mirror.wav"));
-        const auto r = test_media::run(test_media::ffmpeg(), {QStringLiteral("-v"), QStringLiteral("error"),
-                                                              QStringLiteral("-i"), out, QStringLiteral("-c:a"),
-                                                              QStringLiteral("pcm_s16le"), QStringLiteral("-y"), wav});
-        QCOMPARE(r.exit_code, 0);
+        QVERIFY(ffmpeg_ok({QStringLiteral("-i"), out, QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), wav}));
         const auto track = test_media::read_wav(wav);
         QVERIFY(track && track->frames() > 40000);
         double difference = 0;
@@ -205,95 +258,193 @@ private slots:
         QVERIFY2(std::abs(difference - 5898) < 150, qPrintable(QString::number(difference)));
     }
 
-    // The merge reports its way from 60 towards 100 as ffmpeg writes, and
-    // runs without the extracted sound, which the transform has read by then.
-    void merge_progress()
+    // On a longer clip the progress climbs in many small steps as the source
+    // is read, not in a few jumps.
+    void progress_follows_the_reading()
     {
-        const QString longer = scratch_.filePath(QStringLiteral("longer.mp4"));
-        test_media::ClipOptions options;
-        options.seconds = 20;
-        QCOMPARE(test_media::make_clip(longer, options), QString());
-        QStringList at_merge;
         const VideoProcessor vp;
-        Reports reports;
-        QVERIFY(vp.process_video(longer, out_path(), [&](int percent, const QString& text) {
-            reports.append({percent, text});
-            if (percent == 60) {
-                const QStringList folders = test_media::entries(temp_root_);
-                if (folders.size() == 1)
-                    at_merge = test_media::entries(QDir(temp_root_).filePath(folders.first()));
-            }
-        }));
-        QVERIFY(at_merge.contains(QStringLiteral("processed.wav")));
-        QVERIFY(!at_merge.contains(QStringLiteral("temp.wav")));
-
-        QCOMPARE(steps_of(reports), std::optional(reports_of(true)));
-        const Reports merge = reports.mid(3, reports.size() - 4);
-        QVERIFY2(!merge.isEmpty(), "no progress within the merge");
-        QVERIFY2(merge.last().first >= 90, qPrintable(QString::number(merge.last().first)));  // all written
+        const Outcome o = run_job(vp, true, source(QStringLiteral("long.mp4")), out_path());
+        QVERIFY2(!o.error, o.error ? qPrintable(o.error->text()) : "");
+        const QString wrong = check_reports(o.reports, true);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        int largest_step = 0;
+        for (qsizetype i = 1; i < o.reports.size(); ++i)
+            largest_step = std::max(largest_step, o.reports[i].first - o.reports[i - 1].first);
+        QVERIFY2(largest_step <= 5, qPrintable(QString::number(largest_step)));
     }
 
-    // A failed run names its stage, a plain reason and ffmpeg's lines that
-    // state it, never the job's temporary folder; the whole output stays in
-    // the details.
+    // Each failure names its stage and a plain reason; nothing is written.
     void failure_data()
     {
         QTest::addColumn<bool>("process");
         QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("prefix");
-        QTest::addColumn<QString>("reason");
-        QTest::addColumn<int>("reports");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("details");  // a line of the libraries' log the details hold
         for (const bool process : {true, false}) {
             const char* kind = process ? "process" : "restore";
-            QTest::addRow("%s, no sound stream", kind)
-                << process << QStringLiteral("silent") << QStringLiteral("分析视频失败: ")
-                << QStringLiteral("源视频没有音频流") << 1;
+            QTest::addRow("%s, no sound stream", kind) << process << QStringLiteral("silent.mp4")
+                                                       << QStringLiteral("分析视频失败: 源视频没有音频流") << QString();
             QTest::addRow("%s, no picture stream", kind)
-                << process << QStringLiteral("sound") << QStringLiteral("合成视频失败: ")
-                << QStringLiteral("源文件没有视频画面") << 3;
+                << process << QStringLiteral("sound.m4a") << QStringLiteral("分析视频失败: 源文件没有视频画面")
+                << QString();
             QTest::addRow("%s, missing source", kind)
-                << process << QStringLiteral("missing") << QStringLiteral("分析视频失败: ")
-                << QStringLiteral("无法读取源文件：文件不存在") << 1;
+                << process << QStringLiteral("none.mp4") << QStringLiteral("分析视频失败: 无法读取源文件：文件不存在")
+                << QString();
         }
+        QTest::newRow("restore, never processed")
+            << false << QStringLiteral("clip.mp4") << QStringLiteral("还原失败: 这个视频没有经过本系统处理，无法还原")
+            << QString();
+        QTest::newRow("process, not a video") << true << QStringLiteral("text.mp4")
+                                              << QStringLiteral("分析视频失败: 无法读取源文件：文件已损坏或不是视频")
+                                              << QStringLiteral("moov atom not found");
         QTest::newRow("process, picture MP4 cannot hold")
-            << true << QStringLiteral("ffv1") << QStringLiteral("合成视频失败: ")
-            << QStringLiteral("视频编码格式无法放入 MP4 文件") << 3;
-        QTest::newRow("process, not a video") << true << QStringLiteral("text") << QStringLiteral("分析视频失败: ")
-                                              << QStringLiteral("无法读取源文件：文件已损坏或不是视频") << 1;
+            << true << QStringLiteral("ffv1.mkv") << QStringLiteral("合成视频失败: 视频编码格式无法放入 MP4 文件")
+            << QString();
+#ifdef Q_OS_LINUX
+        QTest::newRow("process, named pipe")
+            << true << QStringLiteral("fifo.mp4") << QStringLiteral("分析视频失败: 源文件不是普通文件") << QString();
+#endif
+        QTest::newRow("process, source cut short")
+            << true << QStringLiteral("cut.mp4") << QStringLiteral("分析视频失败: 源文件不完整：音频只读到 ")
+            << QStringLiteral("partial file");
     }
 
     void failure()
     {
         QFETCH(bool, process);
         QFETCH(QString, source);
-        QFETCH(QString, prefix);
-        QFETCH(QString, reason);
-        QFETCH(int, reports);
-        QString in = scratch_.filePath(QStringLiteral("none.mp4"));
-        if (source == QStringLiteral("silent"))
-            in = silent_;
-        else if (source == QStringLiteral("sound"))
-            in = sound_only_;
-        else if (source == QStringLiteral("ffv1"))
-            in = ffv1_;
-        else if (source == QStringLiteral("text"))
-            in = text_;
+        QFETCH(QString, text);
+        QFETCH(QString, details);
         const VideoProcessor vp;
-        const Outcome o = run_job(vp, process, in, out_path());
+        const QString out = out_path();
+        const Outcome o = run_job(vp, process, this->source(source), out);
         QVERIFY(o.error);
         QVERIFY(!o.error->cancelled());
-        const QString text = o.error->text();
-        QVERIFY2(text.startsWith(prefix + reason + QLatin1Char('\n')), qPrintable(text));
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        QVERIFY2(lines.size() >= 2 && lines.size() <= 4, qPrintable(text));  // ffmpeg's own account follows
-        QVERIFY2(!text.contains(temp_root_), qPrintable(text));
-        QVERIFY2(!text.contains(QStringLiteral("Stream #")) && !text.contains(QStringLiteral("add a trailing")),
-                 qPrintable(text));
-        QVERIFY2(o.error->details().contains(lines.last()), qPrintable(o.error->details()));
-        QCOMPARE(steps_of(o.reports), std::optional(reports_of(process).mid(0, reports)));
+        QVERIFY2(o.error->text().startsWith(text), qPrintable(o.error->text()));
+        if (source == QStringLiteral("cut.mp4"))  // both lengths named
+            QVERIFY2(o.error->text().endsWith(QStringLiteral("音频流应有 4.00 秒")), qPrintable(o.error->text()));
+        QVERIFY2(o.error->details().contains(details), qPrintable(o.error->details()));
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(o.reports.value(0), qMakePair(10, ANALYSE));
+        QVERIFY(!o.reports.contains(qMakePair(100, done_text(process))));
     }
 
-    // Names that ffmpeg would read as a protocol or an option are files to the engine.
+    // A disk too small for the job is refused before anything is written; one
+    // that fills up while the index is written fails the job, and the output
+    // never appears under its name. Needs a small file system of its own.
+    void full_disk_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("fill_at_index");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("too small to start") << QStringLiteral("16k") << false << QStringLiteral("磁盘空间不足：");
+        QTest::newRow("full at the index")
+            << QStringLiteral("4m") << true << QStringLiteral("合成视频失败: 磁盘空间不足");
+    }
+
+    void full_disk()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("mounts a tmpfs");
+#else
+        QFETCH(QString, size);
+        QFETCH(bool, fill_at_index);
+        QFETCH(QString, text);
+        QTemporaryDir mount_point;
+        const auto mounted = test_media::run(
+            QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                      QStringLiteral("size=") + size, QStringLiteral("tmpfs"), mount_point.path()});
+        if (mounted.exit_code != 0)
+            QSKIP("cannot mount a tmpfs here (not root?)");
+        const auto unmount = qScopeGuard([&] { test_media::run(QStringLiteral("umount"), {mount_point.path()}); });
+        const QString out = QDir(mount_point.path()).filePath(QStringLiteral("out.mp4"));
+        const QString filler = QDir(mount_point.path()).filePath(QStringLiteral("filler"));
+        const VideoProcessor vp;
+        bool filled = false;
+        const Outcome o = run_job(vp, true, source(QStringLiteral("long.mp4")), out, nullptr, [&](int percent) {
+            if (!fill_at_index || percent < 99 || filled)
+                return;
+            filled = true;
+            QFile f(filler);
+            if (!f.open(QIODevice::WriteOnly))
+                return;
+            const QByteArray block(4096, '\0');
+            while (f.write(block) == block.size() && f.flush()) {}
+        });
+        QCOMPARE(filled, fill_at_index);
+        QVERIFY(o.error);
+        QVERIFY2(o.error->text().startsWith(text), qPrintable(o.error->text()));
+        QCOMPARE(test_media::entries(mount_point.path()),
+                 fill_at_index ? QStringList{QStringLiteral("filler")} : QStringList());
+#endif
+    }
+
+    // A stop ends the job at the next packet: no report after it, a
+    // cancelled error, and no output.
+    void stop_within_a_job_data()
+    {
+        QTest::addColumn<bool>("process");
+        QTest::addColumn<int>("at");
+        QTest::newRow("process, reading") << true << 20;
+        QTest::newRow("restore, writing") << false << 70;
+    }
+
+    void stop_within_a_job()
+    {
+        QFETCH(bool, process);
+        QFETCH(int, at);
+        const VideoProcessor vp;
+        CancelToken token;
+        const QString out = out_path();
+        int stopped_at = 0;
+        const QString in = source(process ? QStringLiteral("long.mp4") : QStringLiteral("processed-long.mp4"));
+        const Outcome o = run_job(vp, process, in, out, &token, [&](int percent) {
+            if (percent >= at && !token.cancelled()) {
+                token.cancel();
+                stopped_at = percent;
+            }
+        });
+        QVERIFY(o.error);
+        QVERIFY(o.error->cancelled());
+        QVERIFY(stopped_at >= at);
+        QCOMPARE(o.reports.last().first, stopped_at);
+        QVERIFY(!QFile::exists(out));
+    }
+
+    void cancel_before_start()
+    {
+        CancelToken token;
+        token.cancel();
+        const VideoProcessor vp;
+        const QString out = out_path();
+        const Outcome o = run_job(vp, true, source(QStringLiteral("clip.mp4")), out, &token);
+        QVERIFY(o.error);
+        QVERIFY(o.error->cancelled());
+        QCOMPARE(o.reports, Reports());
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // An error from the callback ends the job unchanged, with nothing written.
+    void callback_error_passes_through()
+    {
+        const VideoProcessor vp;
+        const QString out = out_path();
+        int last = 0;
+        try {
+            vp.restore_video(source(QStringLiteral("processed-long.mp4")), out, [&](int percent, const QString&) {
+                last = percent;
+                if (percent >= 30)
+                    throw std::runtime_error("stop at 30");
+            });
+            QFAIL("no error");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(e.what(), "stop at 30");
+        }
+        QCOMPARE(last, 30);
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // Names the libraries would read as a protocol or an option are files.
     void odd_names_data()
     {
         QTest::addColumn<QString>("source");
@@ -311,72 +462,14 @@ private slots:
         QFETCH(QString, output);
         QTemporaryDir here;
         QVERIFY(here.isValid());
-        QVERIFY(QFile::copy(clip_, here.filePath(source)));
+        QVERIFY(QFile::copy(this->source(QStringLiteral("clip.mp4")), here.filePath(source)));
         const QString home = QDir::currentPath();
         QVERIFY(QDir::setCurrent(here.path()));  // the names are relative to the working directory
-        const VideoProcessor vp(home);
+        const VideoProcessor vp;
         const Outcome o = run_job(vp, true, source, output);
         QVERIFY(QDir::setCurrent(home));
         QVERIFY2(!o.error, o.error ? qPrintable(o.error->text()) : "");
         QCOMPARE(test_media::probe_streams(here.filePath(output)).size(), 2);
-    }
-
-    void missing_ffmpeg()
-    {
-        QTemporaryDir empty;
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", "");
-        const VideoProcessor vp(empty.path());
-        qputenv("PATH", path);
-        QVERIFY(!vp.check_ffmpeg());
-        QVERIFY(!vp.ffmpeg_path);
-        for (const bool process : {true, false}) {
-            const Outcome o = run_job(vp, process, clip_, out_path());
-            QVERIFY(o.error);
-            QCOMPARE(o.error->text(), QStringLiteral("未找到 ffmpeg，请确保 ffmpeg.exe 在程序目录下"));
-            QCOMPARE(o.reports, Reports());
-        }
-    }
-
-    // ffmpeg located at start-up and gone since: the run cannot start.
-    void ffmpeg_gone_since_start()
-    {
-        QTemporaryDir work;
-        const QString exe = work.filePath(QStringLiteral("ffmpeg.exe"));
-        {
-            QFile f(exe);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
-        }
-        const VideoProcessor vp(work.path());
-        QCOMPARE(vp.ffmpeg_path.value_or(QString()), QStringLiteral("ffmpeg.exe"));
-        QVERIFY(QFile::remove(exe));
-        const Outcome o = run_job(vp, true, clip_, out_path());
-        QVERIFY(o.error);
-        QVERIFY(!o.error->cancelled());
-        QVERIFY(!o.error->text().isEmpty());
-        QVERIFY2(!o.error->text().startsWith(QStringLiteral("分析视频失败")), qPrintable(o.error->text()));
-        QCOMPARE(o.reports, reports_of(true).mid(0, 1));
-    }
-
-    // An error from the callback ends the job unchanged; the folder still goes.
-    void callback_error_passes_through()
-    {
-        const VideoProcessor vp;
-        const QString out = out_path();
-        int last = 0;
-        try {
-            vp.restore_video(clip_, out, [&](int percent, const QString&) {
-                last = percent;
-                if (percent == 30)
-                    throw std::runtime_error("stop at 30");
-            });
-            QFAIL("no error");
-        } catch (const std::runtime_error& e) {
-            QCOMPARE(e.what(), "stop at 30");
-        }
-        QCOMPARE(last, 30);
-        QVERIFY(!QFile::exists(out));
     }
 
     // The output named by another path to the source: refused before any
@@ -397,7 +490,7 @@ private slots:
         QTemporaryDir work;
         const QDir dir(work.path());
         const QString src = dir.filePath(QStringLiteral("src.mp4"));
-        QVERIFY(QFile::copy(clip_, src));
+        QVERIFY(QFile::copy(source(QStringLiteral("clip.mp4")), src));
 #ifdef Q_OS_LINUX
         QCOMPARE(::link(QFile::encodeName(src).constData(),
                         QFile::encodeName(dir.filePath(QStringLiteral("link.mp4"))).constData()),
@@ -409,228 +502,55 @@ private slots:
             QVERIFY(o.error);
             QVERIFY2(o.error->text().contains(QStringLiteral("就是源文件")), qPrintable(o.error->text()));
             QCOMPARE(o.reports, Reports());
-            QCOMPARE(test_media::probe_streams(src).size(), 2);
-            QCOMPARE(QFileInfo(src).size(), QFileInfo(clip_).size());
+            QCOMPARE(QFileInfo(src).size(), QFileInfo(source(QStringLiteral("clip.mp4"))).size());
         }
-    }
-
-    // The source replaced between the extraction and the merge would join
-    // the new picture to the old sound: the job fails instead.
-    void source_replaced_before_merge()
-    {
-        const QString src = scratch_.filePath(QStringLiteral("replaced.mp4"));
-        QVERIFY(QFile::copy(clip_, src));
-        const QString out = out_path();
-        const VideoProcessor vp;
-        std::optional<JobError> error;
-        try {
-            vp.process_video(src, out, [&](int percent, const QString&) {
-                if (percent == 30) {
-                    QFile::remove(src);
-                    QFile::copy(mono_, src);
-                }
-            });
-        } catch (const JobError& e) {
-            error = e;
-        }
-        QVERIFY(error);
-        QVERIFY2(error->text().contains(QStringLiteral("被修改或替换")), qPrintable(error->text()));
-        QVERIFY(!QFile::exists(out));
-        QCOMPARE(test_media::entries(scratch_.path()).filter(PENDING_OUTPUT_PREFIX), QStringList());
-    }
-
-    // A track shorter than its header says (a disk error, a file cut) ends the
-    // job with an error that names it, not with a video whose sound stops early.
-    void short_track_fails_the_job()
-    {
-        const QString out = out_path();
-        const VideoProcessor vp;
-        Reports reports;
-        std::optional<JobError> error;
-        try {
-            vp.process_video(clip_, out, [&](int percent, const QString& text) {
-                reports.append({percent, text});
-                if (percent != 30)
-                    return;
-                const QStringList jobs = test_media::entries(temp_root_);
-                QCOMPARE(jobs.size(), 1);
-                const QString wav = QDir(temp_root_).filePath(jobs[0] + QStringLiteral("/temp.wav"));
-                QVERIFY(QFile::resize(wav, QFileInfo(wav).size() / 2));
-            });
-        } catch (const JobError& e) {
-            error = e;
-        }
-        QVERIFY(error);
-        QVERIFY2(error->text().contains(QStringLiteral("文件不完整")), qPrintable(error->text()));
-        QVERIFY2(error->text().contains(QStringLiteral("temp.wav")), qPrintable(error->text()));
-        QCOMPARE(reports, reports_of(true).mid(0, 2));
-        QVERIFY(!QFile::exists(out));
-    }
-
-    // ffmpeg can report a whole extraction and exit 0 while the WAV holds
-    // less: its header wrapped round past 4 GiB, or the disk filled before
-    // the trailer. Here an ffmpeg in the program's folder cuts the file it
-    // wrote to a consistent third and still reports the whole.
-    void extraction_cut_short_fails_the_job()
-    {
-#ifndef Q_OS_UNIX
-        QSKIP("the stand-in ffmpeg is a shell script");
-#endif
-        const QString program_dir = scratch_.filePath(QStringLiteral("cutting-ffmpeg"));
-        const QByteArray real = QFile::encodeName(test_media::ffmpeg());
-        QVERIFY(
-            test_media::write_script(QDir(program_dir).filePath(QStringLiteral("ffmpeg.exe")),
-                                     "case \"$*\" in\n"
-                                     "*pcm_s16le*)\n"
-                                     "  for out; do :; done\n"
-                                     "  \"" +
-                                         real +
-                                         "\" \"$@\" 2>\"$out.log\" || { cat \"$out.log\" >&2; exit 1; }\n"
-                                         "  \"" +
-                                         real +
-                                         "\" -v error -i \"$out\" -t 0.5 -c copy -y \"$out.cut.wav\" || exit 1\n"
-                                         "  mv \"$out.cut.wav\" \"$out\"; cat \"$out.log\" >&2; rm -f \"$out.log\" ;;\n"
-                                         "*) exec \"" +
-                                         real +
-                                         "\" \"$@\" ;;\n"
-                                         "esac\n"));
-        const VideoProcessor vp(program_dir);
-        const QString out = out_path();
-        const Outcome o = run_job(vp, true, clip_, out);
-        QVERIFY(o.error);
-        QVERIFY2(o.error->text().startsWith(QStringLiteral("分析视频失败: 提取的音轨不完整")),
-                 qPrintable(o.error->text()));
-        QVERIFY2(o.error->text().contains(QStringLiteral("文件中只有 0.5")), qPrintable(o.error->text()));
-        QCOMPARE(o.reports, reports_of(true).mid(0, 1));
-        QVERIFY(!QFile::exists(out));
-    }
-
-    void ffmpeg_sound_count_data()
-    {
-        QTest::addColumn<QByteArray>("log");
-        QTest::addColumn<std::optional<std::int64_t>>("bytes");
-        QTest::newRow("closing line") << QByteArray(
-                                             "size=     517kB time=00:00:03.00\nvideo:0kB audio:517kB subtitle:0kB")
-                                      << std::optional<std::int64_t>(517 * 1024);
-        QTest::newRow("past 4 GiB") << QByteArray("video:0kB audio:4310712kB subtitle:0kB other streams:0kB")
-                                    << std::optional<std::int64_t>(std::int64_t{4310712} * 1024);
-        QTest::newRow("the last of two") << QByteArray("video:1kB audio:2kB\nvideo:0kB audio:9kB")
-                                         << std::optional<std::int64_t>(9 * 1024);
-        QTest::newRow("none") << QByteArray("Stream #0:0: Audio: aac\n") << std::optional<std::int64_t>();
-        QTest::newRow("absurd") << QByteArray("audio:99999999999999999999kB") << std::optional<std::int64_t>();
-    }
-
-    void ffmpeg_sound_count()
-    {
-        QFETCH(QByteArray, log);
-        QFETCH(std::optional<std::int64_t>, bytes);
-        QCOMPARE(audio_bytes_from_ffmpeg_log(log), bytes);
-    }
-
-    // The extraction reserves room for an RF64 header (ffmpeg's JUNK chunk),
-    // so a track past 4 GiB keeps its length; a short one stays a plain RIFF.
-    void extraction_can_grow_past_4_gib()
-    {
-        const QString wav = scratch_.filePath(QStringLiteral("extracted.wav"));
-        const VideoProcessor vp;
-        vp._extract_audio(clip_, wav);
-        QFile f(wav);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray head = f.read(16);
-        QCOMPARE(head.left(4), QByteArray("RIFF"));
-        QCOMPARE(head.mid(12, 4), QByteArray("JUNK"));
-    }
-
-    void temp_folder_unusable()
-    {
-        const QString not_a_folder = scratch_.filePath(QStringLiteral("tmp-file"));
-        {
-            QFile f(not_a_folder);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
-        test_media::use_temp_folder(not_a_folder);
-        const VideoProcessor vp;
-        const Outcome o = run_job(vp, true, clip_, out_path());
-        test_media::use_temp_folder(temp_root_);
-        QVERIFY(o.error);
-        QVERIFY2(o.error->text().contains(QDir::toNativeSeparators(not_a_folder)), qPrintable(o.error->text()));
-        QCOMPARE(o.reports, Reports());
-    }
-
-    // The source's length as ffmpeg reads it, which sizes the room a job needs.
-    void duration_from_log()
-    {
-        const auto r =
-            test_media::run(test_media::ffmpeg(), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), clip_});
-        const auto seconds = duration_from_ffmpeg_log(r.err);
-        QVERIFY(seconds);
-        QVERIFY2(std::abs(*seconds - 1.0) < 0.1, qPrintable(QString::number(*seconds)));
-        QCOMPARE(duration_from_ffmpeg_log("  Duration: N/A, bitrate: N/A"), std::optional<double>());
-        QCOMPARE(duration_from_ffmpeg_log("  Duration: 06:57:03.50, start"), std::optional<double>(25023.5));
-        QCOMPARE(duration_from_ffmpeg_log("  Duration: N/A\n  Duration: 00:00:05.25, start"),
-                 std::optional<double>(5.25));
-        QCOMPARE(duration_from_ffmpeg_log("Duration: 1:02:03"), std::optional<double>(3723.0));
-        QCOMPARE(duration_from_ffmpeg_log("Duration: 00:6:03.00"), std::optional<double>());
-        QCOMPARE(duration_from_ffmpeg_log("Duration: 00:00:"), std::optional<double>());
     }
 
     // Needs on one disk add up; the refusal names the folder.
     void room_checked_before_work()
     {
-        const std::int64_t free = disk_space::available(temp_root_);
+        const QString folder = scratch_.path();
+        const std::int64_t free = disk_space::available(folder);
         QVERIFY(free > 0);
-        disk_space::require({{temp_root_, 1024}, {scratch_.path(), 1024}});
+        disk_space::require({{folder, 1024}, {folder, 1024}});
         for (const QList<disk_space::Need>& needs :
-             {QList<disk_space::Need>{{temp_root_, free + (std::int64_t{1} << 30)}},
-              QList<disk_space::Need>{{temp_root_, free / 2 + (std::int64_t{1} << 29)},
-                                      {scratch_.path(), free / 2 + (std::int64_t{1} << 29)}}}) {
+             {QList<disk_space::Need>{{folder, free + (std::int64_t{1} << 30)}},
+              QList<disk_space::Need>{{folder, free / 2 + (std::int64_t{1} << 29)},
+                                      {folder, free / 2 + (std::int64_t{1} << 29)}}}) {
             try {
                 disk_space::require(needs);
                 QFAIL("no error");
             } catch (const JobError& e) {
                 QVERIFY2(e.text().startsWith(QStringLiteral("磁盘空间不足")), qPrintable(e.text()));
-                QVERIFY2(e.text().contains(QDir::toNativeSeparators(temp_root_)), qPrintable(e.text()));
+                QVERIFY2(e.text().contains(QDir::toNativeSeparators(folder)), qPrintable(e.text()));
             }
         }
     }
 
-    void cancel_before_start()
+    // The libraries' log of a job: only what its own thread logs while it
+    // runs, warnings and errors, the first lines and the last ones when
+    // there are too many.
+    void library_log_is_per_job_and_bounded()
     {
-        CancelToken token;
-        token.cancel();
-        const VideoProcessor vp;
-        const Outcome o = run_job(vp, true, clip_, out_path(), &token);
-        QVERIFY(o.error);
-        QVERIFY(o.error->cancelled());
-    }
-
-    // ffmpeg waiting on a pipe that nobody writes: cancelling from another
-    // thread kills it, removes the job's folder and ends with a cancelled error.
-    void cancel_while_ffmpeg_runs()
-    {
-#ifndef Q_OS_LINUX
-        QSKIP("reads children from /proc and waits on a named pipe");
-#else
-        const QString fifo = scratch_.filePath(QStringLiteral("never-written.mp4"));
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const VideoProcessor vp;
-        CancelToken token;
-        Outcome outcome;
-        std::atomic<bool> finished{false};
-        std::thread job([&] {
-            outcome = run_job(vp, true, fifo, out_path(), &token);
-            finished = true;
-        });
-        QTRY_COMPARE_WITH_TIMEOUT(test_media::child_pids().size(), 1, 30000);
-        QCOMPARE(test_media::entries(temp_root_).size(), 1);  // the job's folder
-        QVERIFY(!finished);
-        token.cancel();
-        job.join();
-        QVERIFY(outcome.error);
-        QVERIFY(outcome.error->cancelled());
-        QCOMPARE(outcome.reports, reports_of(true).mid(0, 1));
-        QCOMPARE(test_media::child_pids(), QList<int>());
-#endif
+        std::optional<LibraryLog> log(std::in_place);
+        for (int i = 0; i < 1000; ++i)
+            av_log(nullptr, AV_LOG_ERROR, "line %d\n", i);
+        av_log(nullptr, AV_LOG_VERBOSE, "chatter\n");
+        av_log(nullptr, AV_LOG_WARNING, "in ");
+        av_log(nullptr, AV_LOG_WARNING, "two pieces\n");
+        std::thread([] { av_log(nullptr, AV_LOG_ERROR, "another thread\n"); }).join();
+        const QString text = log->text();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() <= LibraryLog::MAX_LINES + 1, qPrintable(QString::number(lines.size())));
+        QCOMPARE(lines.first(), QStringLiteral("line 0"));
+        QCOMPARE(lines.last(), QStringLiteral("in two pieces"));
+        QVERIFY(lines.contains(QStringLiteral("line 999")));
+        QVERIFY(!lines.contains(QStringLiteral("line 500")));
+        QVERIFY(text.contains(QStringLiteral("省略")));
+        QVERIFY(!text.contains(QStringLiteral("chatter")));
+        QVERIFY(!text.contains(QStringLiteral("another thread")));
+        log.reset();
+        QCOMPARE(LibraryLog::current_text(), QString());
     }
 };
 

@@ -149,6 +149,7 @@ void ShellTest::disabled_button_keeps_its_colour_until_enabled()
     btn.cfg({QStringLiteral("disabled"), QStringLiteral("处理中…"), {}});
     QCOMPARE(btn._lbl->text(), QStringLiteral("处理中…"));
     QCOMPARE(btn.background(), qcolor(C::BG3));
+    QCOMPARE(btn._lbl->palette().color(QPalette::WindowText), qcolor(C::TEXT2));  // muted text
     test_gui::hover(&btn, true);
     QCOMPARE(btn.background(), qcolor(C::BG3));
     QTest::mousePress(&btn, Qt::LeftButton, {}, QPoint(5, 5));
@@ -157,6 +158,7 @@ void ShellTest::disabled_button_keeps_its_colour_until_enabled()
     // Enabled again with the pointer still over it: the normal colour at once, the hover colour at the next entry.
     btn.cfg({QStringLiteral("normal"), QStringLiteral("▶ 开始处理"), {}});
     QCOMPARE(btn.background(), qcolor(C::GREEN));
+    QCOMPARE(btn._lbl->palette().color(QPalette::WindowText), qcolor(C::WHITE));
     test_gui::hover(&btn, true);
     QCOMPARE(btn.background(), qcolor(C::GREEN_H));
     QTest::mousePress(&btn, Qt::LeftButton, {}, QPoint(5, 5));

@@ -1,173 +1,138 @@
 #include "widgets_fixture.h"
 
-#include "fake_ffmpeg.h"
+#include "held_grab.h"
 #include "runtime/task_poster.h"
 #include "widgets/thumbnail_pool.h"
 #include "widgets/video_card.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QSet>
 #include <QTest>
-
-#include <algorithm>
-#include <cerrno>
-#ifndef Q_OS_WIN
-#include <csignal>
-#endif
 
 using namespace Qt::StringLiterals;
 
-// The pool's limits and lifetime, with an ffmpeg stand-in held by the test.
+// The pool's limits and lifetime, with real grabs that the test holds.
 class ThumbnailPoolTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void runs_at_most_max_children();
-    void stop_kills_children_and_drops_the_queue();
+    void runs_at_most_its_workers();
+    void stop_ends_running_grabs_and_drops_the_queue();
     void removed_tiles_get_nothing();
-    void undecodable_frame_leaves_placeholder();
 
 private:
+    // A copy of the clip under its own name, so each request can be told apart.
+    QString clip_named(const QString& name);
+
     QTemporaryDir fixtures_;
     std::shared_ptr<TaskPoster> poster_;
-    QString frame_;  // the picture the stand-in "grabs"
+    QString clip_;
 };
+
+namespace {
+
+const QSize THUMB(VideoCard::THUMB_W, VideoCard::THUMB_H);
+
+}  // namespace
 
 void ThumbnailPoolTest::initTestCase()
 {
     QVERIFY(fixtures_.isValid());
+    QVERIFY2(!test_media::ffmpeg().isEmpty(), "ffmpeg is needed on the search path");
     poster_ = TaskPoster::create(this);
-    frame_ = fixtures_.filePath(u"frame.jpg"_s);
-    QImage frame(640, 480, QImage::Format_RGB32);
-    frame.fill(Qt::darkCyan);
-    QVERIFY(frame.save(frame_));
+    clip_ = fixtures_.filePath(u"clip.mp4"_s);
+    test_media::ClipOptions options;
+    options.seconds = 2;
+    options.size = u"320x180"_s;
+    QCOMPARE(test_media::make_clip(clip_, options), QString());
 }
 
-void ThumbnailPoolTest::runs_at_most_max_children()
+QString ThumbnailPoolTest::clip_named(const QString& name)
 {
-    FakeFfmpeg fake(frame_);
-    QVERIFY(fake.ok());
-    ThumbnailPool pool(fake.program(), poster_, 2);
+    const QString path = fixtures_.filePath(name);
+    if (!QFile::exists(path) && !QFile::copy(clip_, path))
+        return {};
+    return path;
+}
 
-    // Five absolute names and a relative one, which reaches ffmpeg made absolute.
+void ThumbnailPoolTest::runs_at_most_its_workers()
+{
+    HeldGrab held;
+    ThumbnailPool pool(poster_, 2, held.grab());
     QStringList requested;
-    QSet<QString> expected;
-    for (int i = 0; i < 5; ++i)
-        requested << fixtures_.filePath(u"video %1.mp4"_s.arg(i));
-    requested << u"relative.mp4"_s;
-    for (const QString& path : requested)
-        expected.insert(QFileInfo(path).absoluteFilePath());
+    for (int i = 0; i < 6; ++i)
+        requested << clip_named(u"video %1.mp4"_s.arg(i));
+    QVERIFY(!requested.contains(QString()));
 
     QList<QSize> delivered;
     for (const QString& path : requested)
         pool.request(path, [&delivered](const QImage& image) { delivered << image.size(); });
+    QCOMPARE(pool.pending(), std::size_t(6));
 
-    // Let the runs go one at a time: two are alive while work is queued.
+    // Let the grabs go one at a time: two are held while work is queued.
     const int total = static_cast<int>(requested.size());
     for (int finished = 0; finished < total; ++finished) {
         const int alive = std::min(2, total - finished);
-        QTRY_VERIFY(fake.done().size() == finished && fake.running().size() == alive);
-        QVERIFY(fake.release(fake.running().constFirst()));
-        QTRY_COMPARE(fake.done().size(), finished + 1);
+        QTRY_VERIFY(held.done().size() == finished && held.running().size() == alive);
+        QVERIFY(held.release(held.running().constFirst()));
+        QTRY_COMPARE(held.done().size(), finished + 1);
     }
     QTRY_COMPARE(delivered.size(), total);
-    QCOMPARE(delivered, QList<QSize>(total, QSize(VideoCard::THUMB_W, VideoCard::THUMB_H)));
-    QCOMPARE(fake.most_at_once(), 2);
-
-    QSet<QString> inputs;
-    QSet<QString> outputs;
-    for (const QString& run : fake.started()) {
-        const QStringList args = fake.arguments(run);
-        QCOMPARE(args.size(), 8);
-        QCOMPARE(args[0], u"-i"_s);
-        inputs.insert(args[1]);
-        QCOMPARE(args.mid(2, 5), (QStringList{u"-ss"_s, u"00:00:01"_s, u"-vframes"_s, u"1"_s, u"-y"_s}));
-        const QFileInfo output(args[7]);
-        QVERIFY(output.isAbsolute());
-        QCOMPARE(output.absolutePath(), QDir::tempPath());
-        QVERIFY(output.fileName().endsWith(u".jpg"_s));
-        outputs.insert(args[7]);
-    }
-    QCOMPARE(inputs, expected);
-    QCOMPARE(outputs.size(), total);  // a file of its own for every grab
-    QCOMPARE(temp_jpgs(), QStringList());
+    QCOMPARE(delivered, QList<QSize>(total, THUMB));
+    QCOMPARE(held.most_at_once(), 2);
+    QCOMPARE(held.started(), requested);  // in the order asked
+    QCOMPARE(pool.pending(), std::size_t(0));
 }
 
-void ThumbnailPoolTest::stop_kills_children_and_drops_the_queue()
+void ThumbnailPoolTest::stop_ends_running_grabs_and_drops_the_queue()
 {
-#ifdef Q_OS_WIN
-    QSKIP("looks for the stopped children with POSIX kill");
-#else
-    FakeFfmpeg fake(frame_);
-    QVERIFY(fake.ok());
-    ThumbnailPool pool(fake.program(), poster_, 2);
+    HeldGrab held;
+    ThumbnailPool pool(poster_, 2, held.grab());
+    int delivered = 0;
     for (int i = 0; i < 6; ++i)
-        pool.request(fixtures_.filePath(u"v%1.mp4"_s.arg(i)), [](const QImage&) {});
-    QTRY_COMPARE(fake.running().size(), 2);
-    const QStringList children = fake.running();
+        pool.request(clip_named(u"v%1.mp4"_s.arg(i)), [&delivered](const QImage&) { ++delivered; });
+    QTRY_COMPARE(held.running().size(), 2);
+    QStringList running = held.running();
+    running.sort();
 
+    // Returns once the workers are gone: the held grabs ended by their stop.
     pool.stop();
-    for (const QString& child : children) {
-        errno = 0;
-        QCOMPARE(::kill(child.toInt(), 0), -1);
-        QCOMPARE(errno, ESRCH);
-    }
-    QCOMPARE(fake.started().size(), 2);  // the four queued ones never ran
-    QCOMPARE(fake.done(), QStringList());
-    QCOMPARE(temp_jpgs(), QStringList());
-#endif
+    QStringList stopped = held.stopped();
+    stopped.sort();
+    QCOMPARE(stopped, running);
+    QCOMPARE(held.started().size(), 2);  // the four queued ones never began
+    pool.request(clip_, [&delivered](const QImage&) { ++delivered; });
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(delivered, 0);
+    QCOMPARE(held.started().size(), 2);
 }
 
 void ThumbnailPoolTest::removed_tiles_get_nothing()
 {
-    FakeFfmpeg fake(frame_);
-    QVERIFY(fake.ok());
-    ThumbnailPool pool(fake.program(), poster_, 1);
-    const QString first = fixtures_.filePath(u"first.mp4"_s);
-    const QString queued = fixtures_.filePath(u"queued.mp4"_s);
-    const QString last = fixtures_.filePath(u"last.mp4"_s);
+    HeldGrab held;
+    ThumbnailPool pool(poster_, 1, held.grab());
+    const QString first = clip_named(u"first.mp4"_s);
+    const QString queued = clip_named(u"queued.mp4"_s);
+    const QString last = clip_named(u"last.mp4"_s);
 
     auto* first_card = new VideoCard(nullptr, first, {}, &pool);
     auto* queued_card = new VideoCard(nullptr, queued, {}, &pool);
     VideoCard last_card(nullptr, last, {}, &pool);
-    QTRY_VERIFY(fake.running().size() == 1 && !fake.run_for(first).isEmpty());
+    QTRY_COMPARE(held.running(), QStringList{first});
 
-    // The first tile goes while its frame is being grabbed, the second while it waits.
+    // The first tile goes while its frame is being grabbed: that grab stops
+    // without being released. The second goes while it waits: never grabbed.
     delete first_card;
     delete queued_card;
-    QVERIFY(fake.release(fake.run_for(first)));
-    QTRY_VERIFY(fake.running().size() == 1 && !fake.run_for(last).isEmpty());
-    QVERIFY(fake.release(fake.run_for(last)));
+    QTRY_COMPARE(held.stopped(), QStringList{first});
+    QTRY_COMPARE(held.running(), QStringList{last});
+    QVERIFY(held.release(last));
     QTRY_VERIFY(!last_card._thumb.isNull());
-
-    QCOMPARE(fake.run_for(queued), QString());  // skipped: never started
-    QCOMPARE(fake.started().size(), 2);
-    QCOMPARE(fake.done().size(), 2);
-    QCOMPARE(temp_jpgs(), QStringList());
-}
-
-void ThumbnailPoolTest::undecodable_frame_leaves_placeholder()
-{
-    FakeFfmpeg fake(frame_);
-    QVERIFY(fake.ok());
-    ThumbnailPool pool(fake.program(), poster_, 1);
-    const QString bad = fixtures_.filePath(u"undecodable.mp4"_s);
-    const QString good = fixtures_.filePath(u"good.mp4"_s);
-    VideoCard bad_card(nullptr, bad, {}, &pool);
-    VideoCard good_card(nullptr, good, {}, &pool);
-
-    for (const QString& input : {bad, good}) {
-        QTRY_VERIFY(fake.running().size() == 1 && !fake.run_for(input).isEmpty());
-        QVERIFY(fake.release(fake.run_for(input)));
-    }
-    // One worker: the bad frame was dealt with before the good one arrives.
-    QTRY_VERIFY(!good_card._thumb.isNull());
-    QVERIFY(bad_card._thumb.isNull());
-    QCOMPARE(bad_card.thumb_lbl->text(), u"🎬"_s);
-    QCOMPARE(temp_jpgs(), QStringList());
+    QCOMPARE(last_card._thumb.size(), THUMB);
+    QCOMPARE(held.started(), (QStringList{first, last}));
+    QTRY_COMPARE(pool.pending(), std::size_t(0));
 }
 
 ORVANE_WIDGETS_TEST_MAIN(ThumbnailPoolTest)

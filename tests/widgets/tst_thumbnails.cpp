@@ -2,20 +2,26 @@
 
 #include "runtime/task_poster.h"
 #include "test_media.h"
+#include "widgets/frame_grab.h"
 #include "widgets/thumb_image.h"
 #include "widgets/thumbnail_pool.h"
 #include "widgets/video_card.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
-// Frame cutting and scaling, and thumbnails from the real ffmpeg.
+// Frame cutting and scaling, and thumbnails grabbed from real videos.
 class ThumbnailTest : public QObject {
     Q_OBJECT
 private slots:
@@ -26,15 +32,19 @@ private slots:
     void cut_and_scale();
     void refused_images_data();
     void refused_images();
-    void thumbnail_from_a_clip();
+    void frame_at_one_second_data();
+    void frame_at_one_second();
     void no_thumbnail_data();
     void no_thumbnail();
+    void stop_ends_a_grab_early_data();
+    void stop_ends_a_grab_early();
+    void tiles_show_a_picture_or_the_placeholder();
 
 private:
     QTemporaryDir fixtures_;
     std::shared_ptr<TaskPoster> poster_;
-    QString clip_;     // 2 s, 640 x 480
-    QString barrier_;  // a clip whose thumbnail shows that earlier requests are through
+    QString clip_;         // 2 s, 640 x 480
+    QString red_to_blue_;  // red for 1 s, then blue for 3 s; one keyframe, at the start
 };
 
 namespace {
@@ -56,6 +66,39 @@ bool write_file(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// Runs ffmpeg with `arguments` before the output `path`; ffmpeg's error text on failure.
+QString make_video(const QString& path, const QStringList& arguments)
+{
+    const test_media::Run run = test_media::run(
+        test_media::ffmpeg(), QStringList{u"-hide_banner"_s, u"-nostdin"_s, u"-loglevel"_s, u"error"_s} + arguments +
+                                  QStringList{u"-y"_s, path});
+    return run.started && run.exit_code == 0 ? QString() : QString::fromUtf8(run.err) + u" (failed)"_s;
+}
+
+QStringList lavfi(const QString& graph) { return {u"-f"_s, u"lavfi"_s, u"-i"_s, graph}; }
+
+// H.264 with a single keyframe at the start, so the frame at 1 s must be decoded up to.
+const QStringList H264_ONE_KEYFRAME{u"-c:v"_s,     u"libx264"_s, u"-preset"_s, u"ultrafast"_s,
+                                    u"-pix_fmt"_s, u"yuv420p"_s, u"-g"_s,      u"1000"_s};
+
+// Every sampled point of `image` has `colour` ("red" or "blue") as its clear main channel.
+QString colour_mismatch(const QImage& image, const QString& colour)
+{
+    for (int y : {0, 1, image.height() / 2, image.height() - 2, image.height() - 1}) {
+        for (int x : {0, 1, image.width() / 2, image.width() - 2, image.width() - 1}) {
+            const QColor c = image.pixelColor(x, y);
+            const int main = colour == u"red" ? c.red() : c.blue();
+            const int other = colour == u"red" ? c.blue() : c.red();
+            if (main < 150 || other > 80 || c.green() > 80)
+                return u"(%1,%2) is %3, not %4"_s.arg(x).arg(y).arg(c.name(), colour);
+        }
+    }
+    return {};
+}
+
+// Never asked to stop.
+const GrabStop GO_ON = [] { return false; };
+
 }  // namespace
 
 void ThumbnailTest::initTestCase()
@@ -68,9 +111,11 @@ void ThumbnailTest::initTestCase()
     clip_options.seconds = 2;
     clip_options.size = u"640x480"_s;
     QCOMPARE(test_media::make_clip(clip_, clip_options), QString());
-    barrier_ = fixtures_.filePath(u"barrier.mp4"_s);
-    clip_options.size = u"320x180"_s;
-    QCOMPARE(test_media::make_clip(barrier_, clip_options), QString());
+    red_to_blue_ = fixtures_.filePath(u"red_to_blue.mp4"_s);
+    QCOMPARE(make_video(red_to_blue_,
+                        lavfi(u"color=red:s=320x240:r=25:d=1"_s) + lavfi(u"color=blue:s=320x240:r=25:d=3"_s) +
+                            QStringList{u"-filter_complex"_s, u"[0][1]concat=n=2:v=1:a=0"_s} + H264_ONE_KEYFRAME),
+             QString());
 }
 
 void ThumbnailTest::crop_rect_data()
@@ -114,9 +159,7 @@ void ThumbnailTest::cut_and_scale()
     QFETCH(QSize, frame);
     QFETCH(QRect, kept);
 
-    const QString path = fixtures_.filePath(u"banded.png"_s);
-    QVERIFY(banded_frame(frame, kept).save(path));
-    const QImage thumb = thumbnail_from_file(path, THUMB);
+    const QImage thumb = thumbnail_from_frame(banded_frame(frame, kept), THUMB);
     QCOMPARE(thumb.size(), THUMB);
     // A cut in the wrong place or no cut at all brings red into the edges.
     for (int y : {0, 1, THUMB.height() / 2, THUMB.height() - 2, THUMB.height() - 1}) {
@@ -147,16 +190,153 @@ void ThumbnailTest::refused_images_data()
 void ThumbnailTest::refused_images()
 {
     QFETCH(QByteArray, bytes);
-    const QString path = fixtures_.filePath(u"refused.jpg"_s);
-    QVERIFY(write_file(path, bytes));
-    QVERIFY(thumbnail_from_file(path, THUMB).isNull());
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QImageReader reader(&buffer);
+    QVERIFY(read_bounded(reader, 8192).isNull());
 }
 
-void ThumbnailTest::thumbnail_from_a_clip()
+void ThumbnailTest::frame_at_one_second_data()
 {
-    ThumbnailPool pool(test_media::ffmpeg(), poster_, 1);
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("colour");
+
+    const QStringList red_then_blue = lavfi(u"color=red:s=320x240:r=25:d=1"_s) +
+                                      lavfi(u"color=blue:s=320x240:r=25:d=2"_s) +
+                                      QStringList{u"-filter_complex"_s, u"[0][1]concat=n=2:v=1:a=0"_s};
+    QTest::newRow("decoded up to 1 s from the only keyframe")
+        << u"change.mp4"_s << red_then_blue + H264_ONE_KEYFRAME << u"blue"_s;
+    QTest::newRow("1 s after a start at 10 s")
+        << u"late.ts"_s << red_then_blue + H264_ONE_KEYFRAME + QStringList{u"-output_ts_offset"_s, u"10"_s}
+        << u"blue"_s;
+    QTest::newRow("with sound before the picture")
+        << u"sound_first.mkv"_s
+        << lavfi(u"sine=d=3"_s) + lavfi(u"color=red:s=320x240:r=25:d=1"_s) + lavfi(u"color=blue:s=320x240:r=25:d=2"_s) +
+               QStringList{u"-filter_complex"_s,
+                           u"[1][2]concat=n=2:v=1:a=0[v]"_s,
+                           u"-map"_s,
+                           u"0:a"_s,
+                           u"-map"_s,
+                           u"[v]"_s,
+                           u"-c:a"_s,
+                           u"aac"_s} +
+               H264_ONE_KEYFRAME
+        << u"blue"_s;
+    QTest::newRow("0.5 s clip: its last frame")
+        << u"short.mp4"_s << lavfi(u"color=red:s=320x240:r=25:d=0.5"_s) + H264_ONE_KEYFRAME << u"red"_s;
+
+    // Blue exactly where the thumbnail is cut from (and 4 pixels around, for
+    // the smoothing of a lossy picture), red everywhere else.
+    const auto banded = [](QSize size) {
+        const QRect kept = thumb_crop_rect(size, THUMB).adjusted(-4, -4, 4, 4);
+        return lavfi(u"color=red:s=%1x%2:r=25:d=2,drawbox=x=%3:y=%4:w=%5:h=%6:color=blue:t=fill"_s.arg(size.width())
+                         .arg(size.height())
+                         .arg(kept.x())
+                         .arg(kept.y())
+                         .arg(kept.width())
+                         .arg(kept.height()));
+    };
+    QTest::newRow("portrait 720x1280") << u"portrait.mp4"_s << banded(QSize(720, 1280)) + H264_ONE_KEYFRAME
+                                       << u"blue"_s;
+    QTest::newRow("wide 1280x360") << u"wide.mp4"_s << banded(QSize(1280, 360)) + H264_ONE_KEYFRAME << u"blue"_s;
+    QTest::newRow("odd size 333x777, lossless")
+        << u"odd.mkv"_s << banded(QSize(333, 777)) + QStringList{u"-c:v"_s, u"ffv1"_s} << u"blue"_s;
+}
+
+void ThumbnailTest::frame_at_one_second()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, colour);
+
+    const QString path = fixtures_.filePath(name);
+    QCOMPARE(make_video(path, arguments), QString());
+    const QImage thumb = grab_thumbnail(path, THUMB, GO_ON);
+    QCOMPARE(thumb.size(), THUMB);
+    const QString mismatch = colour_mismatch(thumb, colour);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void ThumbnailTest::no_thumbnail_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("arguments");  // for ffmpeg; none: `bytes` are the file
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("not a video") << u"text.mp4"_s << QStringList() << QByteArray(4096, 'x');
+    QTest::newRow("zero bytes") << u"empty.mp4"_s << QStringList() << QByteArray();
+    QTest::newRow("missing file") << u"missing.mp4"_s << QStringList() << QByteArray();
+    QTest::newRow("sound only") << u"sound.m4a"_s << lavfi(u"sine=d=2"_s) + QStringList{u"-c:a"_s, u"aac"_s}
+                                << QByteArray();
+    QTest::newRow("frame wider than 8K") << u"huge.mkv"_s
+                                         << lavfi(u"color=blue:s=8200x2:r=5:d=2"_s) +
+                                                QStringList{u"-c:v"_s, u"rawvideo"_s}
+                                         << QByteArray();
+    // The first half of a file whose index is written at its end, as a copy
+    // or a recording cut short leaves it.
+    QTest::newRow("index cut off") << u"cut.mp4"_s << QStringList() << QByteArray("cut");
+}
+
+void ThumbnailTest::no_thumbnail()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, bytes);
+
+    const QString path = fixtures_.filePath(name);
+    if (!arguments.isEmpty()) {
+        QCOMPARE(make_video(path, arguments), QString());
+    } else if (bytes == "cut") {
+        QFile whole(red_to_blue_);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QVERIFY(write_file(path, whole.read(whole.size() / 2)));
+    } else if (!name.startsWith(u"missing")) {
+        QVERIFY(write_file(path, bytes));
+    }
+    QVERIFY(grab_thumbnail(path, THUMB, GO_ON).isNull());
+}
+
+void ThumbnailTest::stop_ends_a_grab_early_data()
+{
+    // The stop's answer turns true at this share (in thirds) of the questions
+    // a whole grab asks; at the first question for 0.
+    QTest::addColumn<int>("thirds");
+    QTest::newRow("before it begins") << 0;
+    QTest::newRow("a third of the way") << 1;
+    QTest::newRow("two thirds of the way") << 2;
+}
+
+void ThumbnailTest::stop_ends_a_grab_early()
+{
+    QFETCH(int, thirds);
+
+    // Left alone, the grab asks at least once per packet on its way to 1 s (25 frames).
+    std::atomic<int> asked{0};
+    const GrabStop counting = [&asked] {
+        ++asked;
+        return false;
+    };
+    QVERIFY(!grab_thumbnail(red_to_blue_, THUMB, counting).isNull());
+    const int asked_in_full = asked.load();
+    QVERIFY2(asked_in_full > 25, qPrintable(QString::number(asked_in_full)));
+    const int stop_at = std::max(1, asked_in_full * thirds / 3);
+
+    asked = 0;
+    const GrabStop stopping = [&asked, stop_at] { return ++asked >= stop_at; };
+    QVERIFY(grab_thumbnail(red_to_blue_, THUMB, stopping).isNull());
+    // Told once, it may look once more on its way out, no further.
+    QVERIFY2(asked.load() <= stop_at + 1, qPrintable(QString::number(asked.load())));
+}
+
+void ThumbnailTest::tiles_show_a_picture_or_the_placeholder()
+{
+    const QString broken = fixtures_.filePath(u"broken.mp4"_s);
+    QVERIFY(write_file(broken, QByteArray(4096, 'x')));
+    ThumbnailPool pool(poster_);
     QWidget host;
     auto& card = *new VideoCard(&host, clip_, {}, &pool);
+    auto& broken_card = *new VideoCard(&host, broken, {}, &pool);
     host.show();
     QTRY_VERIFY(!card._thumb.isNull());
     QCOMPARE(card._thumb.size(), THUMB);
@@ -164,43 +344,12 @@ void ThumbnailTest::thumbnail_from_a_clip()
     QCOMPARE(card.thumb_lbl->text(), QString());
     QCOMPARE(card.thumb_frame->size(), THUMB);
     QCOMPARE(card.childAt(card.xbtn->geometry().center()), card.xbtn);
-    QCOMPARE(temp_jpgs(), QStringList());
-}
 
-void ThumbnailTest::no_thumbnail_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("file ffmpeg cannot read") << u"broken"_s;
-    QTest::newRow("shorter than 1 s") << u"short"_s;
-    QTest::newRow("sound only") << u"sound"_s;
-    QTest::newRow("missing file") << u"missing"_s;
-}
-
-void ThumbnailTest::no_thumbnail()
-{
-    QFETCH(QString, kind);
-
-    const QString path = fixtures_.filePath(kind + u".mp4"_s);
-    test_media::ClipOptions clip_options;
-    if (kind == u"broken")
-        QVERIFY(write_file(path, QByteArray(4096, 'x')));
-    if (kind == u"short") {
-        clip_options.seconds = 0.5;
-        QCOMPARE(test_media::make_clip(path, clip_options), QString());
-    }
-    if (kind == u"sound") {
-        clip_options.video = false;
-        QCOMPARE(test_media::make_clip(path, clip_options), QString());
-    }
-
-    // One worker: the barrier's thumbnail comes after the first request is through.
-    ThumbnailPool pool(test_media::ffmpeg(), poster_, 1);
-    VideoCard card(nullptr, path, {}, &pool);
-    VideoCard barrier(nullptr, barrier_, {}, &pool);
-    QTRY_VERIFY(!barrier._thumb.isNull());
-    QVERIFY(card._thumb.isNull());
-    QCOMPARE(card.thumb_lbl->text(), u"🎬"_s);
-    QVERIFY(card.thumb_lbl->pixmap().isNull());
+    QTRY_COMPARE(pool.pending(), std::size_t(0));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(broken_card._thumb.isNull());
+    QCOMPARE(broken_card.thumb_lbl->text(), u"🎬"_s);
+    QVERIFY(broken_card.thumb_lbl->pixmap().isNull());
     QCOMPARE(temp_jpgs(), QStringList());
 }
 

@@ -4,7 +4,9 @@
 #include "ui_kit/palette.h"
 #include "widgets/video_card.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTest>
@@ -42,34 +44,38 @@ void VideoCardTest::names_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("filename");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("folder");  // under the name in its tooltip
 
     const QString ascii24 = QStringLiteral("abcdefghijklmnopqrst.mp4");
     const QString ascii25 = QStringLiteral("abcdefghijklmnopqrstu.mp4");
     const QString han = QStringLiteral("视");
     const QString film = QStringLiteral("🎬");  // one code point, two UTF-16 units
 
-    QTest::newRow("24 ASCII whole") << u"/videos/"_s + ascii24 << ascii24 << ascii24;
+    QTest::newRow("24 ASCII whole") << u"/videos/"_s + ascii24 << ascii24 << ascii24 << u"/videos"_s;
     QTest::newRow("25 ASCII shortened to 24")
-        << u"/videos/"_s + ascii25 << ascii25 << QStringLiteral("abcdefghijklmnopqrstu...");
-    QTest::newRow("24 Chinese whole") << u"/v/"_s + repeated(han, 24) << repeated(han, 24) << repeated(han, 24);
+        << u"/videos/"_s + ascii25 << ascii25 << QStringLiteral("abcdefghijklmnopqrstu...") << u"/videos"_s;
+    QTest::newRow("24 Chinese whole") << u"/v/"_s + repeated(han, 24) << repeated(han, 24) << repeated(han, 24)
+                                      << u"/v"_s;
     QTest::newRow("25 Chinese shortened")
-        << u"/v/"_s + repeated(han, 25) << repeated(han, 25) << repeated(han, 21) + u"..."_s;
-    QTest::newRow("24 astral whole") << u"/v/"_s + repeated(film, 24) << repeated(film, 24) << repeated(film, 24);
+        << u"/v/"_s + repeated(han, 25) << repeated(han, 25) << repeated(han, 21) + u"..."_s << u"/v"_s;
+    QTest::newRow("24 astral whole") << u"/v/"_s + repeated(film, 24) << repeated(film, 24) << repeated(film, 24)
+                                     << u"/v"_s;
     QTest::newRow("25 astral shortened") << u"/v/"_s + repeated(film, 25) << repeated(film, 25)
-                                         << repeated(film, 21) + u"..."_s;
+                                         << repeated(film, 21) + u"..."_s << u"/v"_s;
     // 25 code points but 36 UTF-16 units: the cut after 21 points falls inside
     // the units' count, never inside a pair.
     QTest::newRow("astral then ASCII") << u"/v/"_s + repeated(film, 11) + repeated(u"a"_s, 14)
                                        << repeated(film, 11) + repeated(u"a"_s, 14)
-                                       << repeated(film, 11) + repeated(u"a"_s, 10) + u"..."_s;
+                                       << repeated(film, 11) + repeated(u"a"_s, 10) + u"..."_s << u"/v"_s;
     // 24 code points in 30 units: whole.
     QTest::newRow("astral 24 points whole")
         << u"/v/"_s + repeated(film, 6) + repeated(u"b"_s, 18) << repeated(film, 6) + repeated(u"b"_s, 18)
-        << repeated(film, 6) + repeated(u"b"_s, 18);
-    QTest::newRow("Windows separators") << u"C:\\Users\\me\\clip one.mp4"_s << u"clip one.mp4"_s << u"clip one.mp4"_s;
-    QTest::newRow("mixed separators") << u"D:/work\\sub/a.mkv"_s << u"a.mkv"_s << u"a.mkv"_s;
+        << repeated(film, 6) + repeated(u"b"_s, 18) << u"/v"_s;
+    QTest::newRow("Windows separators") << u"C:\\Users\\me\\clip one.mp4"_s << u"clip one.mp4"_s << u"clip one.mp4"_s
+                                        << u"C:\\Users\\me"_s;
+    QTest::newRow("mixed separators") << u"D:/work\\sub/a.mkv"_s << u"a.mkv"_s << u"a.mkv"_s << u"D:/work\\sub"_s;
     QTest::newRow("markup is shown as text")
-        << u"/v/<img src=\"x\">.mp4"_s << u"<img src=\"x\">.mp4"_s << u"<img src=\"x\">.mp4"_s;
+        << u"/v/<img src=\"x\">.mp4"_s << u"<img src=\"x\">.mp4"_s << u"<img src=\"x\">.mp4"_s << u"/v"_s;
 }
 
 void VideoCardTest::names()
@@ -77,6 +83,7 @@ void VideoCardTest::names()
     QFETCH(QString, path);
     QFETCH(QString, filename);
     QFETCH(QString, shown);
+    QFETCH(QString, folder);
 
     QCOMPARE(VideoCard::short_name(filename), shown);
     VideoCard card(nullptr, path);
@@ -93,8 +100,9 @@ void VideoCardTest::names()
         QVERIFY(shown.startsWith(name->text().chopped(1)));
     }
     QVERIFY(metrics.horizontalAdvance(name->text()) <= VideoCard::THUMB_W);
+    // The whole name and its folder, whether or not the line shows it whole.
     QCOMPARE(name->toolTip(),
-             name->text() == filename ? QString() : Qt::convertFromPlainText(filename, Qt::WhiteSpaceNormal));
+             Qt::convertFromPlainText(filename + u'\n' + QDir::toNativeSeparators(folder), Qt::WhiteSpaceNormal));
     QCOMPARE(name->textFormat(), Qt::PlainText);
     QCOMPARE(fg(name), qcolor(C::TEXT1));
     // No label of the tile guesses rich text.
@@ -299,8 +307,14 @@ void VideoCardTest::failure_reason()
     QCOMPARE(card.rlbl->text(), cut ? card.rlbl->text() : whole);
     QCOMPARE(card.plbl->toolTip(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal));
     QCOMPARE(card.rlbl->toolTip(), cut ? Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal) : QString());
-    QCOMPARE(card.width(), VideoCard::TILE_W);
-    QTRY_VERIFY(card.height() > waiting_height);  // the reason takes a line of its own
+    QCOMPARE(card.toolTip(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal));
+    // On the status's line, inside the tile, and the tile keeps its size.
+    card.layout()->activate();
+    QCOMPARE(card.size(), QSize(VideoCard::TILE_W, waiting_height));
+    QCOMPARE(card.rlbl->geometry().center().y(), card.plbl->geometry().center().y());
+    QVERIFY(card.plbl->geometry().right() < card.rlbl->geometry().left());
+    QVERIFY(card.rlbl->geometry().right() < card.contentsRect().right());
+    QVERIFY(card.rlbl->fontMetrics().horizontalAdvance(card.rlbl->text()) <= card.rlbl->width());
     // The failure shown again (as a rebuilt tile does) keeps the reason.
     card.update_progress(0, u"✗ 失败"_s);
     QVERIFY(card.rlbl->isVisible());
@@ -310,7 +324,8 @@ void VideoCardTest::failure_reason()
     card.update_progress(5, u"准备…"_s);
     QVERIFY(card.rlbl->isHidden());
     QVERIFY(card.plbl->toolTip().isEmpty());
-    QTRY_COMPARE(card.height(), waiting_height);
+    QVERIFY(card.toolTip().isEmpty());
+    QCOMPARE(card.height(), waiting_height);
 
     // ... and so does going back to waiting, which is how a new tile looks.
     card.update_progress(0, u"✗ 失败"_s);

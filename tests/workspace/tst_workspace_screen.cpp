@@ -4,15 +4,19 @@
 #include "signin/signin_session.h"
 #include "workspace/tab_page.h"
 
+#include "ui_kit/elided_label.h"
 #include "ui_kit/palette.h"
 #include "ui_kit/round_btn.h"
 #include "widgets/video_card.h"
 #include "workspace/card_canvas.h"
+#include "workspace/tile_grid_layout.h"
 
 #include <config.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTabBar>
@@ -86,6 +90,12 @@ private slots:
     void outside_text_is_never_markup();
     void wheel_scrolls_only_the_tab_on_show();
     void new_screen_shows_the_surviving_lists();
+    void failure_keeps_every_row_data();
+    void failure_keeps_every_row();
+    void says_what_was_skipped_data();
+    void says_what_was_skipped();
+    void empty_grid_hint_and_drop_border_data();
+    void empty_grid_hint_and_drop_border();
 
 private:
     QTemporaryDir dir_;
@@ -177,7 +187,8 @@ void WorkspaceScreenTest::every_column_fits_the_window_data()
     QTest::addColumn<int>("columns");
     QTest::newRow("first size") << QSize(1060, 760) << 4;
     QTest::newRow("smallest size") << QSize(900, 680) << 3;
-    QTest::newRow("wide") << QSize(1400, 800) << 4;
+    QTest::newRow("wider") << QSize(1400, 800) << 6;
+    QTest::newRow("full HD, maximised") << QSize(1920, 1040) << 8;
 }
 
 void WorkspaceScreenTest::every_column_fits_the_window()
@@ -188,21 +199,34 @@ void WorkspaceScreenTest::every_column_fits_the_window()
     Workspace w(dialogs_);
     const QStringList paths = numbered_paths(dir_.path(), 9);
     w.add_proc(paths);
-    w.root()->resize(window);
     w.root()->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.root()));
+    QList<QPointer<VideoCard>> tiles;
+    for (const QString& path : paths)
+        tiles.append(w.card(Tab::proc, path));
+    // From the first size to the row's: the same tiles move, none is rebuilt.
+    w.root()->resize(window);
 
     QWidget* viewport = w.canvas(Tab::proc)->viewport();
     QTRY_COMPARE(grid_position(w.card(Tab::proc, paths.at(columns))), qMakePair(1, 0));
+    int right_edge = 0;
     for (int i = 0; i < paths.size(); ++i) {
         VideoCard* card = w.card(Tab::proc, paths.at(i));
+        QCOMPARE(card, tiles.at(i).data());
         QCOMPARE(grid_position(card), qMakePair(i / columns, i % columns));
         QCOMPARE(card->width(), VideoCard::TILE_W);
         // The whole tile, its remove mark included, lies inside the visible width.
         const QRect mark(card->xbtn->mapTo(viewport, QPoint(0, 0)), card->xbtn->size());
         QVERIFY2(mark.right() < viewport->width(), qPrintable(QString::number(i)));
-        QVERIFY(card->mapTo(viewport, QPoint(card->width() - 1, 0)).x() < viewport->width());
+        right_edge = std::max(right_edge, card->mapTo(viewport, QPoint(card->width() - 1, 0)).x());
     }
+    QVERIFY(right_edge < viewport->width());
+    // ... and the width left over could not hold one more column (gap and padding included).
+    if (columns > 3)
+        QVERIFY2(
+            viewport->width() - 1 - right_edge < 2 * TileGridLayout::PAD + VideoCard::TILE_W + TileGridLayout::PAD,
+            qPrintable(
+                QStringLiteral("%1 px left of %2").arg(viewport->width() - 1 - right_edge).arg(viewport->width())));
 }
 
 void WorkspaceScreenTest::same_path_keeps_one_tile()
@@ -405,6 +429,177 @@ void WorkspaceScreenTest::new_screen_shows_the_surviving_lists()
     }
     QCOMPARE(w.card(Tab::rest, paths.first())->pbar->property("orvane_bar_colour").toString(),
              QLatin1StringView(C::GREEN));
+}
+
+void WorkspaceScreenTest::failure_keeps_every_row_data()
+{
+    QTest::addColumn<QList<int>>("failed");  // places in the list of nine
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no failure") << QList<int>{} << QString();
+    QTest::newRow("one failure") << QList<int>{5} << QStringLiteral("找不到文件");
+    QTest::newRow("a long reason on several tiles")
+        << QList<int>{0, 4, 8} << QStringLiteral("无法读取视频流：文件已损坏或格式不受支持，").repeated(12);
+}
+
+void WorkspaceScreenTest::failure_keeps_every_row()
+{
+    QFETCH(QList<int>, failed);
+    QFETCH(QString, reason);
+
+    Workspace w(dialogs_);
+    const QStringList paths = numbered_paths(dir_.path(), 9);
+    w.add_proc(paths);
+    w.root()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.root()));
+    QTRY_COMPARE(grid_position(w.card(Tab::proc, paths.at(8))), qMakePair(2, 0));
+    QList<QRect> before;
+    for (const QString& path : paths)
+        before.append(w.card(Tab::proc, path)->geometry());
+    const int grid_height = w.grid(Tab::proc)->height();
+
+    for (int i = 0; i < paths.size(); ++i) {
+        const bool fails = failed.contains(i);
+        w.page(Tab::proc)->show_progress(paths.at(i), fails ? 0 : 100, fails ? QStringLiteral("✗ 失败") : QString());
+        if (fails)
+            w.page(Tab::proc)->show_failure(paths.at(i), reason);
+    }
+    QCoreApplication::sendPostedEvents();  // the layout requests
+    for (int i = 0; i < paths.size(); ++i) {
+        VideoCard* card = w.card(Tab::proc, paths.at(i));
+        QCOMPARE(card->geometry(), before.at(i));
+        QCOMPARE(card->rlbl->isVisible(), failed.contains(i));
+        if (failed.contains(i)) {
+            // The reason's first words on the status line, the whole of it on the tile.
+            const QString shown = card->rlbl->text();
+            QVERIFY(shown == reason || (shown.endsWith(u'…') && reason.startsWith(shown.chopped(1))));
+            QCOMPARE(card->rlbl->y(), card->plbl->y());
+            QVERIFY(card->rlbl->geometry().right() < card->contentsRect().right());
+            QCOMPARE(card->toolTip(), Qt::convertFromPlainText(reason, Qt::WhiteSpaceNormal));
+        }
+    }
+    QCOMPARE(w.grid(Tab::proc)->height(), grid_height);
+}
+
+void WorkspaceScreenTest::says_what_was_skipped_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<bool>("dropped");       // false: chosen in the add dialog
+    QTest::addColumn<QStringList>("items");  // in the folder made for the row
+    QTest::addColumn<QStringList>("added");  // after "listed.mp4", added first
+    QTest::addColumn<QString>("note");
+
+    const QStringList mixed{QStringLiteral("listed.mp4"), QStringLiteral("sound.wav"), QStringLiteral("day"),
+                            QStringLiteral("y_已处理.mp4")};
+    QTest::newRow("process tab: a listed file, a sound, a folder with outputs, an output by itself")
+        << false << true << mixed << QStringList{QStringLiteral("day/x.mp4"), QStringLiteral("y_已处理.mp4")}
+        << QStringLiteral("已跳过 4 个：1 个重复，1 个不是视频，2 个本系统的输出");
+    QTest::newRow("restore tab: the same drop takes the outputs")
+        << true << true << mixed
+        << QStringList{QStringLiteral("day/x.mp4"), QStringLiteral("day/x_已处理.mp4"),
+                       QStringLiteral("day/x_已处理_2.mp4"), QStringLiteral("y_已处理.mp4")}
+        << QStringLiteral("已跳过 2 个：1 个重复，1 个不是视频");
+    QTest::newRow("one file of another type") << false << true << QStringList{QStringLiteral("sound.wav")}
+                                              << QStringList{} << QStringLiteral("已跳过 1 个：1 个不是视频");
+    QTest::newRow("dialog: the same file again")
+        << false << false << QStringList{QStringLiteral("listed.mp4"), QStringLiteral("y_已处理.mp4")}
+        << QStringList{QStringLiteral("y_已处理.mp4")} << QStringLiteral("已跳过 1 个：1 个重复");
+    QTest::newRow("nothing left out") << false << true << QStringList{QStringLiteral("day/x.mp4")}
+                                      << QStringList{QStringLiteral("day/x.mp4")} << QString();
+}
+
+void WorkspaceScreenTest::says_what_was_skipped()
+{
+    QFETCH(bool, restore);
+    QFETCH(bool, dropped);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, added);
+    QFETCH(QString, note);
+
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath(QStringLiteral("day")));
+    for (const char* name :
+         {"listed.mp4", "sound.wav", "y_已处理.mp4", "day/x.mp4", "day/x_已处理.mp4", "day/x_已处理_2.mp4"}) {
+        QFile file(root.filePath(QString::fromUtf8(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const Tab tab = restore ? Tab::rest : Tab::proc;
+    Workspace w(dialogs_);
+    w.root()->show();
+    w.add(tab, {root.filePath(QStringLiteral("listed.mp4"))});
+    auto* label = test_gui::named<ElidedLabel>(w.root(), tab_look(tab).name + QStringLiteral("_note"));
+    QVERIFY(label);
+    QCOMPARE(label->whole_text(), QString());  // the first add left nothing out
+
+    const auto calls = dialogs_.calls.size();
+    QList<QUrl> urls;
+    QStringList paths;
+    for (const QString& item : items) {
+        urls.append(QUrl::fromLocalFile(root.filePath(item)));
+        paths.append(root.filePath(item));
+    }
+    if (dropped) {
+        w.drop(tab, urls);
+        QCOMPARE(dialogs_.calls.size(), calls);  // a drop asks nothing
+    } else {
+        w.add(tab, paths);
+    }
+    QStringList expected{root.filePath(QStringLiteral("listed.mp4"))};
+    for (const QString& item : added)
+        expected.append(root.filePath(item));
+    QCOMPARE(w.state(tab).files, expected);
+    QCOMPARE(label->whole_text(), note);
+    QVERIFY(label->isVisibleTo(w.page(tab)));
+    if (note.isEmpty())
+        return;
+    QVERIFY(!label->text().isEmpty());
+    // Shown for a few seconds, then gone.
+    QTRY_VERIFY_WITH_TIMEOUT(label->whole_text().isEmpty(), 15000);
+}
+
+void WorkspaceScreenTest::empty_grid_hint_and_drop_border_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<QString>("colour");
+    QTest::newRow("process tab") << false << QString::fromLatin1(C::BLUE);
+    QTest::newRow("restore tab") << true << QString::fromLatin1(C::GREEN);
+}
+
+void WorkspaceScreenTest::empty_grid_hint_and_drop_border()
+{
+    QFETCH(bool, restore);
+    QFETCH(QString, colour);
+    const Tab tab = restore ? Tab::rest : Tab::proc;
+
+    Workspace w(dialogs_);
+    w.notebook()->setCurrentIndex(restore ? 1 : 0);
+    w.root()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.root()));
+    CardCanvas* canvas = w.canvas(tab);
+    QLabel* hint = canvas->hint();
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->text(), QStringLiteral("拖放视频或文件夹到这里，或点击 + 添加视频"));
+    QCOMPARE(hint->palette().color(QPalette::WindowText), qcolor(C::TEXT2));
+    QCOMPARE(hint->alignment(), Qt::AlignCenter);
+    QCOMPARE(hint->geometry(), canvas->viewport()->geometry());  // centred over the visible grid
+
+    // The grid's border is the grid's own colour until files are dragged over it.
+    const auto corner = [canvas] { return canvas->grab().toImage().pixelColor(1, 1); };
+    QCOMPARE(corner(), qcolor(C::BG1));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir_.filePath(QStringLiteral("a.mp4")))});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(w.page(tab))->event(&enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(corner(), QColor(colour));
+    QDragLeaveEvent leave;
+    static_cast<QObject*>(w.page(tab))->event(&leave);
+    QCOMPARE(corner(), qcolor(C::BG1));
+
+    w.add(tab, numbered_paths(dir_.path(), 2));
+    QVERIFY(hint->isHidden());
+    press(w.button(tab, "_clear_btn"));
+    QVERIFY(hint->isVisible());
 }
 
 QTEST_MAIN(WorkspaceScreenTest)

@@ -74,6 +74,7 @@ void ScriptedDialogs::reset()
     summary_choices.clear();
     expected_boxes.clear();
     while_asking = {};
+    folders_fail = false;
     calls.clear();
     unexpected.clear();
 }

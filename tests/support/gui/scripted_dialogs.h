@@ -34,6 +34,7 @@ public:
     // Runs inside the next question, while it is open (as the event loop of a
     // real box would run whatever happens meanwhile); used once.
     std::function<void()> while_asking;
+    bool folders_fail = false;
 
     QList<Call> calls;
     QList<Call> unexpected;
@@ -46,7 +47,13 @@ public:
     QString pick_folder(QWidget*, const QString& title) override;
     // Recorded as an information or warning box (with its details and actions).
     int summary(QWidget*, const SummaryBox& box) override;
-    void open_folder(const QString& folder) override { record(Kind::OpenFolder, {}, folder); }
+    // Recorded; fails (as on a system without a folder handler) when
+    // `folders_fail` is set.
+    bool open_folder(const QString& folder) override
+    {
+        record(Kind::OpenFolder, {}, folder);
+        return !folders_fail;
+    }
 
     // The message boxes (info, warning, error) shown so far.
     QList<Call> boxes() const;

@@ -87,7 +87,7 @@ void BatchTextsTest::details_list_each_failure()
     });
     QCOMPARE(details, u"b.mp4\n"
                       "原因：视频文件无法读取\n"
-                      "ffmpeg 输出：\n"
+                      "处理日志：\n"
                       "  ffmpeg version 5.1\n"
                       "  Input #0\n"
                       "  [mov] moov atom not found\n"

@@ -65,7 +65,10 @@ void TileGridTest::columns_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("columns");
-    // Four tiles need 8 + 4 x 204 + 3 x 16 + 8 = 880 px.
+    // n tiles need 8 + n x 204 + (n - 1) x 16 + 8 px: 880 for four, 1100 for five.
+    QTest::newRow("very wide") << 1980 << 9;
+    QTest::newRow("exactly five") << 1100 << 5;
+    QTest::newRow("one pixel short of five") << 1099 << 4;
     QTest::newRow("roomy") << 1009 << 4;
     QTest::newRow("exactly four") << 880 << 4;
     QTest::newRow("one pixel short") << 879 << 3;
