@@ -4,7 +4,6 @@
 #include "output_name.h"
 #include "video_processor.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <QThread>
 
@@ -63,7 +62,7 @@ void JobQueue::_work(Batch& batch) const
     for (;;) {
         int index = 0;
         JobResult result;
-        QString output;
+        output_name::Reservation output;
         {
             // Taking the next file and reserving its name happen under one lock,
             // so names are reserved in list order whatever thread takes a file.
@@ -79,13 +78,15 @@ void JobQueue::_work(Batch& batch) const
         }
         if (result.state == JobResult::State::NotStarted)
             result = _run_one(batch, index, output);
+        // A failed job's name is free again for the files after it.
+        output = {};
         _announce(batch, index, result);
         const std::lock_guard lock(batch.mutex);
         batch.results[index] = result;
     }
 }
 
-JobResult JobQueue::_run_one(Batch& batch, int index, const QString& output) const
+JobResult JobQueue::_run_one(Batch& batch, int index, output_name::Reservation& output) const
 {
     const QString& file = plan_.files.at(index);
     const auto report = [&](int percent, const QString& text) {
@@ -93,18 +94,15 @@ JobResult JobQueue::_run_one(Batch& batch, int index, const QString& output) con
             batch.events.progress(index, percent, text);
     };
     JobResult result = _guarded([&] {
-        const bool written = plan_.kind == Kind::Restore ? engine_.restore_video(file, output, report, batch.stop)
-                                                         : engine_.process_video(file, output, report, batch.stop);
+        const bool written = plan_.kind == Kind::Restore
+                                 ? engine_.restore_video(file, output.path(), report, batch.stop, &output)
+                                 : engine_.process_video(file, output.path(), report, batch.stop, &output);
         if (!written)
             throw JobError(QStringLiteral("任务未完成"));
     });
     if (result.state == JobResult::State::NotStarted) {
         result.state = JobResult::State::Done;
-        result.output = output;
-    } else {
-        // Whatever the job left under the reserved name goes, so a later file
-        // of the same name can take the free name.
-        QFile::remove(output);
+        result.output = output.path();  // where the job put it, if the name was taken meanwhile
     }
     return result;
 }

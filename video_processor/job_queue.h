@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cancel_token.h"
+#include "output_name.h"
 
 #include <QList>
 #include <QString>
@@ -19,15 +20,17 @@ struct JobResult {
         Cancelled,   // stopped while it ran; no output is left
     };
     State state = State::NotStarted;
-    QString output;   // the file written (Done only)
+    QString output;   // the file written (Done only), under the name it really got
     QString error;    // the job's error text (Failed, Cancelled)
     QString details;  // what the error holds behind its text (ffmpeg's output), if anything
 };
 
 // Runs a batch of process or restore jobs, up to `jobs` at once. Output names
-// are reserved in list order, each just before its job starts, so a name taken
-// by an earlier file is never handed to a later one. Stopping kills the
-// running jobs, removes their unfinished outputs and starts nothing more.
+// are reserved (in memory, see output_name::reserve) in list order, each just
+// before its job starts, so a name held by an earlier file is never handed to
+// a later one; a failed file's name is free again once it ended. Stopping
+// cancels the running jobs, which remove their unfinished outputs, and starts
+// nothing more.
 class JobQueue {
 public:
     enum class Kind { Process, Restore };
@@ -63,7 +66,7 @@ public:
 private:
     struct Batch;
     void _work(Batch& batch) const;
-    JobResult _run_one(Batch& batch, int index, const QString& output) const;
+    JobResult _run_one(Batch& batch, int index, output_name::Reservation& output) const;
     // NotStarted when `step` returns; otherwise what it threw, as a result.
     static JobResult _guarded(const std::function<void()>& step);
     // A throwing `finished` event is logged and otherwise ignored.

@@ -1,11 +1,12 @@
 #include "output_name.h"
 
-#include "job_error.h"
+#include "path_set.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
+
+#include <utility>
 
 namespace output_name {
 namespace {
@@ -55,6 +56,23 @@ bool taken(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
+// The names the reservations of this process hold.
+PathSet& held_names()
+{
+    static PathSet names;
+    return names;
+}
+
+// The first name neither on disk nor held, now held.
+QString first_free(const QString& source_path, const QString& out_dir, const QString& suffix)
+{
+    for (int n = 0;; ++n) {
+        const QString path = QDir::cleanPath(QFileInfo(candidate(source_path, out_dir, suffix, n)).absoluteFilePath());
+        if (!taken(path) && held_names().insert(path))
+            return path;
+    }
+}
+
 }  // namespace
 
 QString base_name(const QString& source_path)
@@ -76,19 +94,49 @@ QString choose(const QString& source_path, const QString& out_dir, const QString
     }
 }
 
-QString reserve(const QString& source_path, const QString& out_dir, const QString& suffix)
+Reservation::Reservation() = default;
+
+Reservation::~Reservation() { _release(); }
+
+Reservation::Reservation(Reservation&& other) noexcept
+    : source_path_(std::move(other.source_path_)), out_dir_(std::move(other.out_dir_)),
+      suffix_(std::move(other.suffix_)), path_(std::exchange(other.path_, QString()))
 {
-    for (int n = 0;; ++n) {
-        const QString path = candidate(source_path, out_dir, suffix, n);
-        if (taken(path))
-            continue;
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return QFileInfo(path).absoluteFilePath();
-        if (!taken(path))  // not lost to a race: the folder is missing or not writable
-            throw JobError(
-                QStringLiteral("无法创建输出文件 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+Reservation& Reservation::operator=(Reservation&& other) noexcept
+{
+    if (this != &other) {
+        _release();
+        source_path_ = std::move(other.source_path_);
+        out_dir_ = std::move(other.out_dir_);
+        suffix_ = std::move(other.suffix_);
+        path_ = std::exchange(other.path_, QString());
     }
+    return *this;
+}
+
+void Reservation::advance()
+{
+    held_names().remove(path_);
+    path_ = first_free(source_path_, out_dir_, suffix_);
+}
+
+void Reservation::_release()
+{
+    if (path_.isEmpty())
+        return;
+    held_names().remove(std::exchange(path_, QString()));
+}
+
+Reservation reserve(const QString& source_path, const QString& out_dir, const QString& suffix)
+{
+    Reservation reservation;
+    reservation.source_path_ = source_path;
+    reservation.out_dir_ = out_dir;
+    reservation.suffix_ = suffix;
+    reservation.path_ = first_free(source_path, out_dir, suffix);
+    return reservation;
 }
 
 }  // namespace output_name

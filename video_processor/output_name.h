@@ -16,8 +16,37 @@ inline const QString RESTORED_SUFFIX = QStringLiteral("_已还原");
 
 QString base_name(const QString& source_path);
 QString choose(const QString& source_path, const QString& out_dir, const QString& suffix);
-// As choose(), but creates the chosen file exclusively so that nothing can take
-// the name before the job writes it. Throws JobError when no file can be created.
-QString reserve(const QString& source_path, const QString& out_dir, const QString& suffix);
+
+// A name held for one output until the job that writes it ends. Holding is in
+// memory only, in one registry for the whole process, so nothing sits under
+// the name until the output is complete and put there (see PendingOutput).
+// Released when destroyed.
+class Reservation {
+public:
+    Reservation();
+    ~Reservation();
+    Reservation(Reservation&& other) noexcept;
+    Reservation& operator=(Reservation&& other) noexcept;
+
+    // The absolute path held; empty for a default-constructed one.
+    const QString& path() const { return path_; }
+    // The name turned out to be taken (another program wrote there after it
+    // was chosen): holds the first free name of the same numbering instead.
+    void advance();
+
+private:
+    friend Reservation reserve(const QString& source_path, const QString& out_dir, const QString& suffix);
+    void _release();
+
+    QString source_path_;
+    QString out_dir_;
+    QString suffix_;
+    QString path_;
+};
+
+// As choose(), but also skips the names other reservations of this process
+// hold, and holds the one chosen. Thread-safe: reservations made side by side
+// never get the same name.
+Reservation reserve(const QString& source_path, const QString& out_dir, const QString& suffix);
 
 }  // namespace output_name

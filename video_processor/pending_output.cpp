@@ -2,18 +2,28 @@
 
 #include "io_error.h"
 #include "job_error.h"
+#include "output_name.h"
+#include "rename_noreplace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcPending, "orvane.pending")
+
 constexpr int NAME_ATTEMPTS = 100;
+// Names another program takes while we claim one, one after another.
+constexpr int CLAIM_ATTEMPTS = 1000;
+constexpr int RANDOM_DIGITS = 7;
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -21,10 +31,32 @@ QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 QString temp_name(const QString& suffix)
 {
     const quint32 n = QRandomGenerator::global()->generate();
-    QString name = PENDING_OUTPUT_PREFIX + QString::number(n, 36).rightJustified(7, QLatin1Char('0'));
+    QString name = PENDING_OUTPUT_PREFIX + QString::number(n, 36).rightJustified(RANDOM_DIGITS, QLatin1Char('0'));
     if (!suffix.isEmpty())
         name += QLatin1Char('.') + suffix;
     return name;
+}
+
+// Exactly the names temp_name() makes, so the sweep touches nothing else.
+bool is_temp_name(const QString& name)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(PENDING_OUTPUT_PREFIX) + QStringLiteral("[0-9a-z]{%1}(\\..*)?").arg(RANDOM_DIGITS)));
+    return pattern.match(name).hasMatch();
+}
+
+QString reason(const std::error_code& error)
+{
+    if (error.category() == std::generic_category())
+        return io_failure_text(error.value());  // says "磁盘空间不足" when the disk is full
+    if (error == std::errc::no_space_on_device)
+        return io_failure_text(ENOSPC);
+    return QString::fromLocal8Bit(error.message());
+}
+
+void throw_rename_error(const std::error_code& error, const QString& final_path)
+{
+    throw JobError(QStringLiteral("无法写入输出文件 %1: %2").arg(shown(final_path), reason(error)));
 }
 
 }  // namespace
@@ -34,27 +66,40 @@ PendingOutput::PendingOutput(const QString& final_path) : final_path_(QFileInfo(
     const QFileInfo final_info(final_path_);
     if (final_info.exists() && !final_info.isFile())
         throw JobError(QStringLiteral("无法写入输出文件 %1: 它不是普通文件").arg(shown(final_path_)));
-    const QDir folder = final_info.absoluteDir();
-    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        const QString candidate = folder.filePath(temp_name(final_info.suffix()));
-        // Created exclusively, with the permissions a new file gets here.
-        QFile file(candidate);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            temp_path_ = candidate;
-            return;
-        }
-        if (!QFileInfo::exists(candidate))
-            throw JobError(QStringLiteral("无法在文件夹 %1 中写入输出文件: %2")
-                               .arg(shown(folder.absolutePath()), io_failure_text(file)));
-    }
-    throw JobError(
-        QStringLiteral("无法在文件夹 %1 中写入输出文件: 找不到空闲的临时文件名").arg(shown(folder.absolutePath())));
+    _create_temporary();
+}
+
+PendingOutput::PendingOutput(output_name::Reservation& name) : final_path_(name.path()), claim_(&name)
+{
+    _create_temporary();
 }
 
 PendingOutput::~PendingOutput()
 {
     if (!committed_ && !temp_path_.isEmpty())
         QFile::remove(temp_path_);
+}
+
+void PendingOutput::_create_temporary()
+{
+    const QFileInfo final_info(final_path_);
+    const QDir folder = final_info.absoluteDir();
+    remove_abandoned_outputs(folder.absolutePath());
+    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        const QString candidate = folder.filePath(temp_name(final_info.suffix()));
+        std::error_code error;
+        HeldFile hold(candidate, error);
+        if (!error) {
+            temp_path_ = candidate;
+            hold_ = std::move(hold);
+            return;
+        }
+        if (error != std::errc::file_exists)
+            throw JobError(
+                QStringLiteral("无法在文件夹 %1 中写入输出文件: %2").arg(shown(folder.absolutePath()), reason(error)));
+    }
+    throw JobError(
+        QStringLiteral("无法在文件夹 %1 中写入输出文件: 找不到空闲的临时文件名").arg(shown(folder.absolutePath())));
 }
 
 void PendingOutput::commit(bool allow_empty)
@@ -64,17 +109,59 @@ void PendingOutput::commit(bool allow_empty)
         throw JobError(QStringLiteral("输出文件 %1 写入后不见了（文件夹可能已被删除或移动）").arg(shown(final_path_)));
     if (!allow_empty && written.size() == 0)
         throw JobError(QStringLiteral("输出文件 %1 是空的").arg(shown(final_path_)));
+    hold_.release_for_rename();
+    if (claim_)
+        _rename_claiming();
+    else
+        _rename_over();
+    committed_ = true;
+    hold_.release();
+}
+
+void PendingOutput::_rename_over()
+{
     const QFileInfo final_info(final_path_);
     if (final_info.exists() && !final_info.isFile())
         throw JobError(QStringLiteral("无法写入输出文件 %1: 它不是普通文件").arg(shown(final_path_)));
     // std::filesystem::rename replaces an existing file in one step on every
     // platform, which QFile::rename does not.
     std::error_code error;
-    std::filesystem::rename(written.filesystemFilePath(), final_info.filesystemFilePath(), error);
-    if (error == std::errc::no_space_on_device)
-        throw JobError(QStringLiteral("无法写入输出文件 %1: 磁盘空间不足").arg(shown(final_path_)));
+    std::filesystem::rename(QFileInfo(temp_path_).filesystemFilePath(), final_info.filesystemFilePath(), error);
     if (error)
-        throw JobError(
-            QStringLiteral("无法写入输出文件 %1: %2").arg(shown(final_path_), QString::fromLocal8Bit(error.message())));
-    committed_ = true;
+        throw_rename_error(error, final_path_);
+}
+
+void PendingOutput::_rename_claiming()
+{
+    for (int attempt = 0;; ++attempt) {
+        const std::error_code error = rename_noreplace(temp_path_, claim_->path());
+        if (!error)
+            break;
+        if (error != std::errc::file_exists || attempt == CLAIM_ATTEMPTS)
+            throw_rename_error(error, claim_->path());
+        qCInfo(lcPending) << "output name taken meanwhile:" << claim_->path();
+        claim_->advance();
+    }
+    final_path_ = claim_->path();
+}
+
+// Safe against live jobs: every job holds its temporary file from the moment it
+// creates it until it is renamed or removed (HeldFile), and the hold ends only
+// with that job or its process. What nobody holds was left by a job that can no
+// longer finish it.
+int remove_abandoned_outputs(const QString& folder)
+{
+    int removed = 0;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({PENDING_OUTPUT_PREFIX + QLatin1Char('*')},
+                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!is_temp_name(name))
+            continue;
+        if (HeldFile::remove_if_abandoned(dir.filePath(name))) {
+            qCInfo(lcPending) << "removed an abandoned temporary output:" << dir.filePath(name);
+            ++removed;
+        }
+    }
+    return removed;
 }

@@ -82,21 +82,24 @@ void VideoProcessor::_restore_audio(const QString& input_path, const QString& ou
 }
 
 bool VideoProcessor::process_video(const QString& input_path, const QString& output_path,
-                                   const ProgressCallback& progress_callback, const CancelToken* cancel) const
+                                   const ProgressCallback& progress_callback, const CancelToken* cancel,
+                                   output_name::Reservation* claim) const
 {
     static const JobKind kind{QStringLiteral("正在处理音频..."), QStringLiteral("处理完成！"), false, &forward};
-    return _run_job(kind, input_path, output_path, progress_callback, cancel);
+    return _run_job(kind, input_path, output_path, progress_callback, cancel, claim);
 }
 
 bool VideoProcessor::restore_video(const QString& input_path, const QString& output_path,
-                                   const ProgressCallback& progress_callback, const CancelToken* cancel) const
+                                   const ProgressCallback& progress_callback, const CancelToken* cancel,
+                                   output_name::Reservation* claim) const
 {
     static const JobKind kind{QStringLiteral("正在还原音频..."), QStringLiteral("还原完成！"), true, &inverse};
-    return _run_job(kind, input_path, output_path, progress_callback, cancel);
+    return _run_job(kind, input_path, output_path, progress_callback, cancel, claim);
 }
 
 bool VideoProcessor::_run_job(const JobKind& kind, const QString& input_path, const QString& output_path,
-                              const ProgressCallback& progress_callback, const CancelToken* cancel) const
+                              const ProgressCallback& progress_callback, const CancelToken* cancel,
+                              output_name::Reservation* claim) const
 {
     throw_if_cancelled(cancel);
     if (file_identity::same_file(input_path, output_path))
@@ -110,7 +113,7 @@ bool VideoProcessor::_run_job(const JobKind& kind, const QString& input_path, co
         refuse_unless_mirror_track(input_path, cancel);
     SourceReader reader(input_path);
     check_room(reader, input_path, output_path);
-    PendingOutput output(output_path);
+    PendingOutput output = claim ? PendingOutput(*claim) : PendingOutput(output_path);
     OutputWriter writer(output.path(), reader.source(), reader.picture(), reader.start_offset());
     std::vector<std::int16_t> block;
     std::int64_t frames_done = 0;

@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace output_name {
+class Reservation;
+}
+
 // The media engine's jobs: a video's sound made a mirror track (process) or
 // solved back from one (restore), the picture copied untouched. One pass in
 // this process: the source is read, its sound decoded and transformed in
@@ -24,10 +28,16 @@ public:
     // 10 to 100 as the source is read, stop soon after `cancel` is set, and
     // throw JobError on every failure (reading: "分析视频失败: …", encoding or
     // writing: "合成视频失败: …"), with the libraries' log as its details.
+    // An older file at `output_path` is replaced; with `claim` (a name the
+    // batch reserved, `output_path` being its path) nothing is replaced, and
+    // when another program took the name meanwhile the output goes under the
+    // claim's next free name, which `claim` then holds.
     bool process_video(const QString& input_path, const QString& output_path,
-                       const ProgressCallback& progress_callback = {}, const CancelToken* cancel = nullptr) const;
+                       const ProgressCallback& progress_callback = {}, const CancelToken* cancel = nullptr,
+                       output_name::Reservation* claim = nullptr) const;
     bool restore_video(const QString& input_path, const QString& output_path,
-                       const ProgressCallback& progress_callback = {}, const CancelToken* cancel = nullptr) const;
+                       const ProgressCallback& progress_callback = {}, const CancelToken* cancel = nullptr,
+                       output_name::Reservation* claim = nullptr) const;
 
     // The transform of a WAV file (RF64 included), for the command-line tool.
     static void _process_audio(const QString& input_path, const QString& output_path,
@@ -38,5 +48,6 @@ public:
 private:
     struct JobKind;
     bool _run_job(const JobKind& kind, const QString& input_path, const QString& output_path,
-                  const ProgressCallback& progress_callback, const CancelToken* cancel) const;
+                  const ProgressCallback& progress_callback, const CancelToken* cancel,
+                  output_name::Reservation* claim) const;
 };

@@ -298,9 +298,6 @@ private slots:
         QVERIFY(run.waitForFinished(30000));
         QCOMPARE(run.exitStatus(), QProcess::CrashExit);
         const QStringList left = test_media::entries(out);
-        // Names are still reserved by an empty file until reservations are
-        // kept in memory and the final name is taken at commit.
-        QEXPECT_FAIL("", "the reservation holds the final name", Abort);
         QVERIFY2(!left.contains(QStringLiteral("long_已处理.mp4")), qPrintable(left.join(QLatin1Char(' '))));
         QVERIFY2(left.size() <= 1, qPrintable(left.join(QLatin1Char(' '))));
         if (!left.isEmpty())

@@ -17,9 +17,12 @@
 
 #include <QSet>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
 Q_DECLARE_METATYPE(JobResult::State)
 
@@ -181,7 +184,7 @@ private slots:
         QCOMPARE(results[1].output, QDir(out_).filePath(QStringLiteral("clip_已处理.mp4")));
     }
 
-    // A name that cannot be reserved fails that file alone.
+    // An output folder that does not exist fails each file; it is not made.
     void unwritable_output_folder()
     {
         const VideoProcessor vp;
@@ -191,8 +194,70 @@ private slots:
         const QList<JobResult> results = queue.run(log.events());
         QCOMPARE(states(results), (QList<State>{State::Failed, State::Failed}));
         QVERIFY(!results[0].error.isEmpty());
-        QCOMPARE(log.percents.size(), 0);  // no job ran
         QCOMPARE(log.finished.size(), 2);
+        QVERIFY(!QFileInfo::exists(scratch_.filePath(QStringLiteral("no"))));
+    }
+
+    // Two batches into one folder at once, as two tabs run them: names are
+    // held for the whole process, so no output is written over another.
+    void two_batches_side_by_side()
+    {
+        const VideoProcessor vp;
+        const JobQueue::Plan plan{JobQueue::Kind::Process, {clip_, clip_}, out_, output_name::PROCESSED_SUFFIX, 2};
+        QList<JobResult> first;
+        QList<JobResult> second;
+        {
+            std::jthread other([&] { second = JobQueue(vp, plan).run({}); });
+            first = JobQueue(vp, plan).run({});
+        }
+        QStringList outputs;
+        for (const JobResult& r : first + second) {
+            QCOMPARE(r.state, State::Done);
+            QCOMPARE(test_media::probe_streams(r.output).size(), 2);
+            outputs.append(QFileInfo(r.output).fileName());
+        }
+        outputs.sort();
+        QCOMPARE(outputs, (QStringList{QStringLiteral("clip_已处理.mp4"), QStringLiteral("clip_已处理_1.mp4"),
+                                       QStringLiteral("clip_已处理_2.mp4"), QStringLiteral("clip_已处理_3.mp4")}));
+        QCOMPARE(test_media::entries(out_), outputs);
+    }
+
+    // Another program writes under a chosen name while its job runs: the
+    // output goes under the next free name, the result says which, and the
+    // other program's file stays as it was.
+    void name_taken_while_the_job_runs_data()
+    {
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("one at a time") << 1;
+        QTest::newRow("two at once") << 2;
+    }
+
+    void name_taken_while_the_job_runs()
+    {
+        QFETCH(int, jobs);
+        const VideoProcessor vp;
+        JobQueue queue(vp, {JobQueue::Kind::Process, {clip_, clip_}, out_, output_name::PROCESSED_SUFFIX, jobs});
+        const QString plain = QDir(out_).filePath(QStringLiteral("clip_已处理.mp4"));
+        std::atomic<bool> taken{false};
+        JobQueue::Events events;
+        events.progress = [&](int index, int, const QString&) {
+            if (index == 0 && !taken.exchange(true) && !test_media::write_file(plain, "theirs"))
+                throw std::runtime_error("could not write the other program's file");
+        };
+        const QList<JobResult> results = queue.run(events);
+
+        QCOMPARE(states(results), (QList<State>{State::Done, State::Done}));
+        QCOMPARE(test_media::bytes_of(plain), QByteArray("theirs"));
+        QStringList outputs{QFileInfo(results[0].output).fileName(), QFileInfo(results[1].output).fileName()};
+        if (jobs == 1)
+            QCOMPARE(outputs.first(), QStringLiteral("clip_已处理_1.mp4"));
+        outputs.sort();
+        QCOMPARE(outputs, (QStringList{QStringLiteral("clip_已处理_1.mp4"), QStringLiteral("clip_已处理_2.mp4")}));
+        for (const JobResult& r : results)
+            QCOMPARE(test_media::probe_streams(r.output).size(), 2);
+        QCOMPARE(test_media::entries(out_),
+                 (QStringList{QStringLiteral("clip_已处理.mp4"), QStringLiteral("clip_已处理_1.mp4"),
+                              QStringLiteral("clip_已处理_2.mp4")}));
     }
 
     // An event that throws fails its file, not the batch; a job error keeps

@@ -1,6 +1,6 @@
-// Output names: "{name}_已处理.mp4", then _1, _2, ... while the name is taken.
+// Output names: "{name}_已处理.mp4", then _1, _2, ... while the name is taken
+// on disk or held by a reservation.
 
-#include "job_error.h"
 #include "output_name.h"
 
 #include <QDir>
@@ -11,6 +11,7 @@
 
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TestOutputName : public QObject {
     Q_OBJECT
@@ -89,12 +90,68 @@ private slots:
         QCOMPARE(output_name::choose(source_path, QString(), suffix), src.filePath(chosen));
         QCOMPARE(output_name::choose(source_path, out.path(), suffix), out.filePath(chosen));
 
-        const QString reserved = output_name::reserve(source_path, out.path(), suffix);
-        QCOMPARE(reserved, out.filePath(chosen));
-        QVERIFY(QFileInfo(reserved).isFile());
-        QCOMPARE(QFileInfo(reserved).size(), 0);
-        // once reserved, the name is taken
-        QVERIFY(output_name::choose(source_path, out.path(), suffix) != reserved);
+        const QStringList before = QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        {
+            const output_name::Reservation first = output_name::reserve(source_path, out.path(), suffix);
+            QCOMPARE(first.path(), out.filePath(chosen));
+            // held in memory: the next reservation skips it, and nothing is written
+            const output_name::Reservation second = output_name::reserve(source_path, out.path(), suffix);
+            QVERIFY(second.path() != first.path());
+            QVERIFY(!QFileInfo(second.path()).exists());
+            QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        }
+        // released with its reservation
+        QCOMPARE(output_name::reserve(source_path, out.path(), suffix).path(), out.filePath(chosen));
+    }
+
+    // A reserved name that something else took on disk gives way to the first
+    // name of the numbering that is neither on disk nor held.
+    void advance_data()
+    {
+        QTest::addColumn<QStringList>("on_disk");  // written after the reservation was made
+        QTest::addColumn<bool>("hold_next");       // another reservation holds the next name
+        QTest::addColumn<QString>("chosen");
+        const QString plain = QStringLiteral("a_已处理.mp4");
+        QTest::newRow("taken") << QStringList{plain} << false << QStringLiteral("a_已处理_1.mp4");
+        QTest::newRow("next held") << QStringList{plain} << true << QStringLiteral("a_已处理_2.mp4");
+        QTest::newRow("next on disk too")
+            << QStringList{plain, QStringLiteral("a_已处理_1.mp4")} << false << QStringLiteral("a_已处理_2.mp4");
+    }
+
+    void advance()
+    {
+        QFETCH(QStringList, on_disk);
+        QFETCH(bool, hold_next);
+        QFETCH(QString, chosen);
+        QTemporaryDir out;
+        const QString source = QStringLiteral("/v/a.mp4");
+        output_name::Reservation reservation = output_name::reserve(source, out.path(), output_name::PROCESSED_SUFFIX);
+        output_name::Reservation other;
+        if (hold_next)
+            other = output_name::reserve(source, out.path(), output_name::PROCESSED_SUFFIX);
+        for (const QString& name : on_disk) {
+            QFile f(out.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        reservation.advance();
+        QCOMPARE(reservation.path(), out.filePath(chosen));
+        // the name given up is free in memory again: only the file holds it
+        QFile::remove(out.filePath(on_disk.first()));
+        QCOMPARE(output_name::reserve(source, out.path(), output_name::PROCESSED_SUFFIX).path(),
+                 out.filePath(on_disk.first()));
+    }
+
+    // One file, one key: another spelling of the same folder gets no second copy of a held name.
+    void same_folder_spelled_differently()
+    {
+        QTemporaryDir out;
+        const QString source = QStringLiteral("/v/a.mp4");
+        const output_name::Reservation first = output_name::reserve(source, out.path(), output_name::PROCESSED_SUFFIX);
+        const QString other_spelling = out.path() + QStringLiteral("/./sub/..");
+        QVERIFY(QDir(out.path()).mkdir(QStringLiteral("sub")));
+        const output_name::Reservation second =
+            output_name::reserve(source, other_spelling, output_name::PROCESSED_SUFFIX);
+        QCOMPARE(second.path(), out.filePath(QStringLiteral("a_已处理_1.mp4")));
     }
 
     // A name past the file system's 255 bytes loses characters at the end of
@@ -128,47 +185,41 @@ private slots:
         QFETCH(QString, chosen);
         QTemporaryDir out;
         const QString source = QStringLiteral("/v/") + stem + QStringLiteral(".mp4");
+        std::vector<output_name::Reservation> held;
         for (int i = 0; i < taken; ++i)
+            held.push_back(output_name::reserve(source, out.path(), output_name::PROCESSED_SUFFIX));
+        const output_name::Reservation reserved =
             output_name::reserve(source, out.path(), output_name::PROCESSED_SUFFIX);
-        const QString reserved = output_name::reserve(source, out.path(), output_name::PROCESSED_SUFFIX);
-        QCOMPARE(QFileInfo(reserved).fileName(), chosen);
-        QVERIFY(QFileInfo(reserved).isFile());
+        QCOMPARE(QFileInfo(reserved.path()).fileName(), chosen);
         QVERIFY(chosen.toUtf8().size() <= 255);
+        // a name of that length can really be created
+        QFile file(reserved.path());
+        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(file.errorString()));
     }
 
-    void reserve_in_missing_folder()
-    {
-        QTemporaryDir dir;
-        const QString gone = dir.filePath(QStringLiteral("gone"));
-        try {
-            output_name::reserve(QStringLiteral("/v/a.mp4"), gone, output_name::PROCESSED_SUFFIX);
-            QFAIL("no error");
-        } catch (const JobError& e) {
-            QVERIFY(!e.text().isEmpty());
-        }
-        QVERIFY(!QFileInfo::exists(gone));
-    }
-
-    // Reservations racing for the same name each end with a file of their own.
+    // Reservations racing for the same name each get a name of their own,
+    // and none of them writes anything.
     void concurrent_reservations()
     {
         QTemporaryDir dir;
         constexpr int n = 8;
         std::mutex mutex;
         QStringList names;
+        std::vector<output_name::Reservation> held;
         std::vector<std::thread> threads;
         for (int i = 0; i < n; ++i) {
             threads.emplace_back([&] {
-                const QString name = output_name::reserve(dir.filePath(QStringLiteral("clip.mp4")), QString(),
-                                                          output_name::PROCESSED_SUFFIX);
+                output_name::Reservation r = output_name::reserve(dir.filePath(QStringLiteral("clip.mp4")), QString(),
+                                                                  output_name::PROCESSED_SUFFIX);
                 const std::lock_guard lock(mutex);
-                names << name;
+                names << r.path();
+                held.push_back(std::move(r));
             });
         }
         for (auto& t : threads)
             t.join();
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), n);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), n);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
     }
 };
 

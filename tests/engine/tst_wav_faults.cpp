@@ -78,17 +78,8 @@ QByteArray wav_bytes(const Header& h)
     return b;
 }
 
-bool write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray bytes_of(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test_media::bytes_of;
+using test_media::write_file;
 
 std::optional<JobError> transform_error(const QString& in, const QString& out, Direction direction = Direction::Forward)
 {

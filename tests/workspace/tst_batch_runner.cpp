@@ -8,9 +8,6 @@
 #include "workspace/tab_page.h"
 #include "workspace/workspace_session.h"
 
-#include <job_error.h>
-#include <output_name.h>
-
 #include <video_processor.h>
 
 #include <QApplication>
@@ -363,17 +360,8 @@ void BatchRunnerTest::missing_output_folder_fails_every_file()
     QCOMPARE(finished.size(), 1);
     const QStringList reasons = finished.first().at(3).toStringList();
     QCOMPARE(reasons.size(), 2);
-    for (int i = 0; i < 2; ++i) {
-        QString expected;
-        try {
-            output_name::reserve(dir + (i == 0 ? QStringLiteral("/a.mp4") : QStringLiteral("/b.mp4")), gone,
-                                 output_name::PROCESSED_SUFFIX);
-        } catch (const JobError& error) {
-            expected = error.text();
-        }
-        QVERIFY(!expected.isEmpty());
-        QCOMPARE(reasons.at(i), expected);
-    }
+    for (const QString& reason : reasons)
+        QVERIFY2(reason.contains(QDir::toNativeSeparators(gone)), qPrintable(reason));
 }
 
 void BatchRunnerTest::start_checks_come_first_data()
@@ -553,10 +541,11 @@ void BatchRunnerTest::closing_the_window_stops_the_batch()
     w.choose(Tab::proc, out);
     w.start(Tab::proc);
 
-    // The second job's ffmpeg waits on its input, with its output name reserved.
+    // The second job's ffmpeg waits on its input; its output name is held in
+    // memory, nothing is written under it.
     QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, paths.at(1))->plbl->text() == ANALYSING, 120000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out + QStringLiteral("/b_已处理.mp4")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!ffmpeg_children().isEmpty(), 10000);
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/b_已处理.mp4")));
     QVERIFY(!test_media::entries(tmp_).filter(QStringLiteral("orvane-job")).isEmpty());
 
     // The window asks first; no keeps the batch and its job running.

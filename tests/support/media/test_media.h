@@ -79,6 +79,10 @@ QList<Stream> probe_streams(const QString& path);
 // Entries of a folder, "." and ".." left out.
 QStringList entries(const QString& folder);
 
+// A whole small file written or read; an empty array when it cannot be read.
+bool write_file(const QString& path, const QByteArray& bytes);
+QByteArray bytes_of(const QString& path);
+
 // Writes an executable shell script (a stand-in for ffmpeg) at `path`,
 // making its folder; `body` follows the "#!/bin/sh" line.
 bool write_script(const QString& path, const QByteArray& body);

@@ -1,0 +1,53 @@
+#include "held_file.h"
+
+#include <QDir>
+
+#include <string>
+
+#include <windows.h>
+
+// A file open without FILE_SHARE_DELETE cannot be deleted until that handle
+// closes, and Windows closes it when its process ends in any way. The hold
+// shares reading and writing, so the job can still open the file by name to
+// write it; a sweep's DeleteFileW fails on it with a sharing violation.
+
+namespace {
+
+std::wstring native(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
+
+HANDLE handle_of(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+}  // namespace
+
+std::intptr_t HeldFile::_create_held(const QString& path, std::error_code& error)
+{
+    error.clear();
+    const HANDLE handle = ::CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+            error = std::make_error_code(std::errc::file_exists);
+        else
+            error.assign(static_cast<int>(code), std::system_category());
+        return NONE;
+    }
+    return reinterpret_cast<std::intptr_t>(handle);
+}
+
+// A file open without FILE_SHARE_DELETE cannot be renamed either. Until the
+// rename, another instance's sweep could now remove the finished file; the
+// rename then fails and the job reports it, with nothing under a final name.
+const bool HeldFile::_RENAME_NEEDS_RELEASE = true;
+
+void HeldFile::_close(std::intptr_t handle) { ::CloseHandle(handle_of(handle)); }
+
+bool HeldFile::_remove_unheld(const QString& path)
+{
+    const std::wstring name = native(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    return ::DeleteFileW(name.c_str()) != 0;
+}
