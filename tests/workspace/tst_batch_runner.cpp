@@ -28,16 +28,14 @@ using Kind = ScriptedDialogs::Kind;
 namespace {
 
 // What a listed file is: a clip that works, one without sound, a text file
-// named like a video, or a pipe nobody writes to (its job never ends by itself).
-enum class Source { good, silent, text, pipe };
-
-// These tests need a job that waits until the test lets it go. A FIFO source
-// no longer gives one: the engine reads in-process and refuses anything but a
-// regular file at once, so they are skipped until the batch can be given such
-// a job another way.
-#define SKIP_WITHOUT_FIFOS() QSKIP("needs a job that waits; a named pipe is refused as a source")
+// named like a video, or an hour-long clip whose job runs far longer than any
+// test waits (the tests stop it).
+enum class Source { good, silent, text, hour };
 
 const QString ANALYSING = QStringLiteral("正在分析视频...");
+
+// The hidden temporaries jobs write before an output takes its name.
+QStringList temporaries(const QString& folder) { return test_media::entries(folder).filter(QStringLiteral(".orvane-")); }
 
 bool is_video_with_sound(const QString& path)
 {
@@ -88,7 +86,7 @@ private:
 
     QTemporaryDir base_;
     QString tmp_;  // the system temporary folder as the app sees it
-    QString good_, silent_;
+    QString good_, silent_, hour_;
     int folders_ = 0;
     ScriptedDialogs dialogs_;
 };
@@ -114,6 +112,17 @@ void BatchRunnerTest::initTestCase()
     QCOMPARE(test_media::make_clip(raw, {1.5, true, true}), QString());
     QVERIFY(VideoProcessor().process_video(raw, good_));
     QCOMPARE(test_media::make_clip(silent_, {1.5, true, false}), QString());
+    // An hour of sound (cheap to make: a small picture twice a second and raw
+    // 8 kHz samples) that a job needs many seconds of CPU to code as AAC.
+    hour_ = base_.filePath(QStringLiteral("hour.mkv"));
+    const test_media::Run made = test_media::run(
+        test_media::ffmpeg(),
+        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=gray:s=64x36:r=2:d=3600"),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=f=440:sample_rate=8000:d=3600"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+         QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-y"), hour_});
+    QVERIFY2(made.started && made.exit_code == 0, made.err.constData());
 }
 
 QString BatchRunnerTest::folder(const QString& name)
@@ -134,11 +143,7 @@ QString BatchRunnerTest::make(Source source, const QString& path)
         file.write("not a video\n");
         break;
     }
-    case Source::pipe:
-#ifdef Q_OS_UNIX
-        mkfifo(QFile::encodeName(path).constData(), 0600);
-#endif
-        break;
+    case Source::hour: QFile::copy(hour_, path); break;
     }
     return path;
 }
@@ -231,7 +236,7 @@ void BatchRunnerTest::summary_after_a_batch()
         if (ok)
             QVERIFY(is_video_with_sound(output));
     }
-    QCOMPARE(test_media::entries(tmp_).filter(QStringLiteral("orvane-job")), QStringList());
+    QCOMPARE(temporaries(dir), QStringList());
 
     // The finished list, failed files too, empties a moment after the box; the other tab keeps its own.
     QTRY_VERIFY_WITH_TIMEOUT(w.state(tab).files.isEmpty(), 10000);
@@ -503,10 +508,9 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
 
 void BatchRunnerTest::new_screen_shows_the_running_batch()
 {
-    SKIP_WITHOUT_FIFOS();
     const QString dir = folder(QStringLiteral("rebuild"));
     const QString done = make(Source::good, dir + QStringLiteral("/a.mp4"));
-    const QString stuck = make(Source::pipe, dir + QStringLiteral("/b.mp4"));
+    const QString stuck = make(Source::hour, dir + QStringLiteral("/b.mp4"));
     Workspace w(dialogs_);
     w.add_proc({done, stuck});
     w.start(Tab::proc);
@@ -521,19 +525,18 @@ void BatchRunnerTest::new_screen_shows_the_running_batch()
     QVERIFY(w.start_btn(Tab::proc)->_dis);
     QCOMPARE(w.start_btn(Tab::proc)->_lbl->text(), QStringLiteral("处理中…"));
     QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("2 个文件"));
-    // The App goes while the job waits: its destructor stops the batch.
+    // The App goes while the job runs: its destructor stops the batch.
     w.app.reset();
-    QCOMPARE(ffmpeg_children(), QList<int>());
     QCOMPARE(test_media::entries(dir).filter(QStringLiteral("b_")), QStringList());
+    QCOMPARE(temporaries(dir), QStringList());
 }
 
 void BatchRunnerTest::closing_the_window_stops_the_batch()
 {
-    SKIP_WITHOUT_FIFOS();
     const QString dir = folder(QStringLiteral("close"));
     const QString out = folder(QStringLiteral("close-out"));
     const QStringList paths{make(Source::good, dir + QStringLiteral("/a.mp4")),
-                            make(Source::pipe, dir + QStringLiteral("/b.mp4")),
+                            make(Source::hour, dir + QStringLiteral("/b.mp4")),
                             make(Source::good, dir + QStringLiteral("/c.mp4"))};
     Workspace w(dialogs_);
     w.root()->show();
@@ -541,12 +544,11 @@ void BatchRunnerTest::closing_the_window_stops_the_batch()
     w.choose(Tab::proc, out);
     w.start(Tab::proc);
 
-    // The second job's ffmpeg waits on its input; its output name is held in
-    // memory, nothing is written under it.
+    // The second job runs, writing under a hidden name; its output name is
+    // held in memory, nothing is written under it.
     QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, paths.at(1))->plbl->text() == ANALYSING, 120000);
-    QTRY_VERIFY_WITH_TIMEOUT(!ffmpeg_children().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(temporaries(out).size() == 1, 10000);
     QVERIFY(!QFileInfo::exists(out + QStringLiteral("/b_已处理.mp4")));
-    QVERIFY(!test_media::entries(tmp_).filter(QStringLiteral("orvane-job")).isEmpty());
 
     // The window asks first; no keeps the batch and its job running.
     dialogs_.answers.enqueue(false);
@@ -556,14 +558,11 @@ void BatchRunnerTest::closing_the_window_stops_the_batch()
     QCOMPARE(dialogs_.calls.last().text, QStringLiteral("正在处理视频，确定退出吗？未完成的文件将被删除。"));
     QVERIFY(w.root()->isVisible());
     QVERIFY(w.processing());
-    QVERIFY(!ffmpeg_children().isEmpty());
-    QVERIFY(QFileInfo::exists(out + QStringLiteral("/b_已处理.mp4")));
+    QCOMPARE(temporaries(out).size(), 1);
 
     // Yes stops it and closes.
     dialogs_.answers.enqueue(true);
     QVERIFY(w.root()->close());
-    QCOMPARE(ffmpeg_children(), QList<int>());
-    QCOMPARE(test_media::entries(tmp_).filter(QStringLiteral("orvane-job")), QStringList());
     // The finished output stays; the unfinished one and the never started one do not exist.
     QCOMPARE(test_media::entries(out), QStringList{QStringLiteral("a_已处理.mp4")});
     QVERIFY(is_video_with_sound(out + QStringLiteral("/a_已处理.mp4")));
@@ -573,11 +572,10 @@ void BatchRunnerTest::closing_the_window_stops_the_batch()
 
 void BatchRunnerTest::stop_keeps_the_files_not_handled()
 {
-    SKIP_WITHOUT_FIFOS();
     const QString dir = folder(QStringLiteral("stop"));
     const QString out = folder(QStringLiteral("stop-out"));
     const QStringList paths{
-        make(Source::good, dir + QStringLiteral("/a.mp4")), make(Source::pipe, dir + QStringLiteral("/b.mp4")),
+        make(Source::good, dir + QStringLiteral("/a.mp4")), make(Source::hour, dir + QStringLiteral("/b.mp4")),
         make(Source::good, dir + QStringLiteral("/c.mp4")), make(Source::good, dir + QStringLiteral("/d.mp4"))};
     Workspace w(dialogs_);
     w.add_proc(paths);
@@ -588,9 +586,9 @@ void BatchRunnerTest::stop_keeps_the_files_not_handled()
     w.start(Tab::proc);
     QVERIFY(!stop->isHidden());
 
-    // The second job's ffmpeg waits on its input; the count shows the place.
+    // The second job runs; the count shows the place.
     QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, paths.at(1))->plbl->text() == ANALYSING, 120000);
-    QTRY_VERIFY_WITH_TIMEOUT(!ffmpeg_children().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(temporaries(out).size() == 1, 10000);
     QVERIFY2(w.cnt(Tab::proc)->text().startsWith(QStringLiteral("1/4")), qPrintable(w.cnt(Tab::proc)->text()));
 
     // "No" changes nothing; "yes" stops.
@@ -604,8 +602,6 @@ void BatchRunnerTest::stop_keeps_the_files_not_handled()
     QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 30000);
     QCOMPARE(dialogs_.boxes().first().text, QStringLiteral("已停止：完成 1，失败 0，未处理 3"));
     QCOMPARE(int(dialogs_.boxes().first().kind), int(Kind::Info));
-    QCOMPARE(ffmpeg_children(), QList<int>());
-    QCOMPARE(test_media::entries(tmp_).filter(QStringLiteral("orvane-job")), QStringList());
     QCOMPARE(test_media::entries(out), QStringList{QStringLiteral("a_已处理.mp4")});
     QVERIFY(stop->isHidden());
     QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("4 个文件"));
@@ -623,12 +619,11 @@ void BatchRunnerTest::stop_keeps_the_files_not_handled()
 
 void BatchRunnerTest::stop_ends_every_running_job()
 {
-    SKIP_WITHOUT_FIFOS();
-    // Two jobs at once, both waiting on their input; the third is not taken.
+    // Two long jobs at once; the third is not taken.
     const QString dir = folder(QStringLiteral("stop-two"));
     const QString out = folder(QStringLiteral("stop-two-out"));
-    const QStringList paths{make(Source::pipe, dir + QStringLiteral("/a.mp4")),
-                            make(Source::pipe, dir + QStringLiteral("/b.mp4")),
+    const QStringList paths{make(Source::hour, dir + QStringLiteral("/a.mp4")),
+                            make(Source::hour, dir + QStringLiteral("/b.mp4")),
                             make(Source::good, dir + QStringLiteral("/c.mp4"))};
     Workspace w(dialogs_, {}, nullptr, 2);
     w.add_proc(paths);
@@ -636,7 +631,7 @@ void BatchRunnerTest::stop_ends_every_running_job()
     w.start(Tab::proc);
     for (const QString& path : paths.first(2))
         QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, path)->plbl->text() == ANALYSING, 120000);
-    QTRY_VERIFY_WITH_TIMEOUT(ffmpeg_children().size() == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(temporaries(out).size() == 2, 10000);
     QCOMPARE(w.card(Tab::proc, paths.at(2))->plbl->text(), QStringLiteral("等待中"));
     QVERIFY2(w.cnt(Tab::proc)->text().startsWith(QStringLiteral("0/3")), qPrintable(w.cnt(Tab::proc)->text()));
 
@@ -645,8 +640,6 @@ void BatchRunnerTest::stop_ends_every_running_job()
     press(w.page(Tab::proc)->findChild<RoundBtn*>(QStringLiteral("proc_stop_btn")));
     QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 30000);
     QCOMPARE(dialogs_.boxes().first().text, QStringLiteral("已停止：完成 0，失败 0，未处理 3"));
-    QCOMPARE(ffmpeg_children(), QList<int>());
-    QCOMPARE(test_media::entries(tmp_).filter(QStringLiteral("orvane-job")), QStringList());
     QCOMPARE(test_media::entries(out), QStringList());
     QCOMPARE(w.state(Tab::proc).files, paths);
     for (const QString& path : paths)
@@ -667,7 +660,7 @@ void BatchRunnerTest::retry_brings_back_the_failed_files()
     QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 120000);
     const auto box = dialogs_.boxes().first();
     QCOMPARE(box.text, QStringLiteral("成功 2，失败 2\n• b.mp4\n• d.mp4"));
-    // Each failed file with the first line of its error; ffmpeg's last lines where it ran.
+    // Each failed file with the first line of its error; the job's log lines where it has any.
     QVERIFY2(box.details.startsWith(QStringLiteral("b.mp4\n原因：")), qPrintable(box.details));
     QVERIFY2(box.details.contains(QStringLiteral("\n\nd.mp4\n原因：")), qPrintable(box.details));
     QVERIFY2(box.details.contains(QStringLiteral("处理日志：\n  ")), qPrintable(box.details));

@@ -1,6 +1,5 @@
 #include "workspace_fixture.h"
 
-#include "child_processes.h"
 #include "gui_events.h"
 #include "signin/signin_session.h"
 #include "ui_kit/round_btn.h"
@@ -106,10 +105,3 @@ QPair<int, int> grid_position(const VideoCard* card)
     return layout ? layout->position_of(card) : QPair<int, int>{-1, -1};
 }
 
-QList<int> ffmpeg_children()
-{
-    // Thumbnail runs are not jobs: on a source that never answers (a pipe)
-    // they wait until the window closes.
-    return test_media::child_pids(
-        {.program = QStringLiteral("ffmpeg"), .live_only = true, .not_containing = QStringLiteral("orvane_thumb_")});
-}

@@ -63,7 +63,3 @@ void press(QWidget* widget);
 
 // The tile's position in its grid, as (row, column); (-1, -1) when not laid out.
 QPair<int, int> grid_position(const VideoCard* card);
-
-// Live (not yet reaped) ffmpeg children of this test that run jobs
-// (thumbnail runs left out).
-QList<int> ffmpeg_children();
