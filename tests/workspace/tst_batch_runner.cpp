@@ -35,7 +35,10 @@ enum class Source { good, silent, text, hour };
 const QString ANALYSING = QStringLiteral("正在分析视频...");
 
 // The hidden temporaries jobs write before an output takes its name.
-QStringList temporaries(const QString& folder) { return test_media::entries(folder).filter(QStringLiteral(".orvane-")); }
+QStringList temporaries(const QString& folder)
+{
+    return test_media::entries(folder).filter(QStringLiteral(".orvane-"));
+}
 
 bool is_video_with_sound(const QString& path)
 {

@@ -104,4 +104,3 @@ QPair<int, int> grid_position(const VideoCard* card)
     auto* layout = dynamic_cast<TileGridLayout*>(card->parentWidget()->layout());
     return layout ? layout->position_of(card) : QPair<int, int>{-1, -1};
 }
-
