@@ -15,13 +15,15 @@
 #   scripts/windows-toolchain.sh [STEP...]
 set -euo pipefail
 
-recipe="qt6.4.2-r1"
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-root="${ORVANE_WIN64_PREFIX:-$HOME/.cache/orvane-win64/$recipe}"
+# the recipe name, the triple and the prefix are shared with the other Windows scripts
+. "$repo/scripts/windows-env.sh"
+recipe="$win_recipe"
+triple="$win_triple"
+root="$win_prefix"
 jobs="${ORVANE_WIN64_JOBS:-2}"
 prefix="$root"          # installed libraries, headers, Qt, tools/ffmpeg.exe
 work="$root/.work"      # sources, build trees and step stamps
-triple=x86_64-w64-mingw32
 toolchain_file="$repo/cmake/mingw-w64-x86_64.cmake"
 
 say() { printf '==> [windows-toolchain %s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
@@ -63,7 +65,7 @@ add_deb_src() {
 install_tools() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
     dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools \
-    cmake ninja-build make perl python3 pkg-config zip wine wine64 \
+    cmake ninja-build make perl python3 pkg-config zip wine wine64 nsis \
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
 }
 
