@@ -9,9 +9,10 @@ function(orvane_c_string out value)
 endfunction()
 
 # Writes config.h into `dir` from the deployment values given after it
-# (WECHAT_ID, API_BASE_URL, EXTRA_CA_FILE) and the project's version.
+# (WECHAT_ID, API_BASE_URL, EXTRA_CA_FILE), the project's display name and version.
 function(orvane_write_config_header dir)
   cmake_parse_arguments(V "" "WECHAT_ID;API_BASE_URL;EXTRA_CA_FILE" "" ${ARGN})
+  orvane_c_string(CONFIG_APP_NAME "${ORVANE_DISPLAY_NAME}")
   orvane_c_string(CONFIG_APP_VERSION "${PROJECT_VERSION}")
   orvane_c_string(CONFIG_WECHAT_ID "${V_WECHAT_ID}")
   orvane_c_string(CONFIG_API_BASE_URL "${V_API_BASE_URL}")

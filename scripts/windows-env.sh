@@ -21,6 +21,15 @@ win_need_wine() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wine wine64 >/dev/null
 }
 
+# Installs NSIS when it is missing: it packs the setup program.
+win_need_nsis() {
+  command -v makensis >/dev/null && return
+  echo "==> installing NSIS"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nsis >/dev/null
+}
+
 # Sets up Wine for running our programs: a Wine prefix of our own (not the
 # user's ~/.wine), no debug chatter, no offer to install Mono or Gecko, and
 # the DLL folders on the Windows search path.

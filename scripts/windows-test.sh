@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine (those that need no Linux program
 # as a child), then checks that the Windows orvane-cli.exe writes the same
-# mirror track, byte for byte, as the Linux build for a 10-minute WAV.
+# mirror track, byte for byte, as the Linux build for a 10-minute WAV, and
+# that the setup program installs, runs and uninstalls.
 #   ORVANE_WIN64_BUILD   the Windows build (default build-win64)
 #   ORVANE_LINUX_BUILD   the Linux build with orvane-cli (default build)
 set -euo pipefail
@@ -35,3 +36,5 @@ else
   echo "the Windows build's mirror track differs from the Linux build's" >&2
   exit 1
 fi
+
+bash "$repo/scripts/windows-setup-test.sh"
