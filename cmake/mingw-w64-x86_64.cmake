@@ -4,7 +4,12 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-set(ORVANE_MINGW_TRIPLE x86_64-w64-mingw32)
+# The triple is set once, in scripts/windows-env.sh, for every Windows script and this file.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../scripts/windows-env.sh triple_line REGEX "^win_triple=")
+string(REGEX REPLACE "^win_triple=([^ #]*).*" "\\1" ORVANE_MINGW_TRIPLE "${triple_line}")
+if(NOT ORVANE_MINGW_TRIPLE)
+  message(FATAL_ERROR "no win_triple= line in scripts/windows-env.sh")
+endif()
 set(CMAKE_C_COMPILER ${ORVANE_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ORVANE_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${ORVANE_MINGW_TRIPLE}-windres)

@@ -33,10 +33,12 @@ wine_quiet() { wine "$@"; local rc=$?; wineserver --wait; return $rc; }
 
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvane'
 has_key() { wine reg query "$1\\$uninstall_key" >/dev/null 2>&1; }
-# the Start menu entry carries the display name the build gave the setup
+# the Start menu entry and the uninstall entry carry the name and version
+# the build gave the setup
 config="${ORVANE_WIN64_BUILD:-$repo/build-win64}/packaging/setup_config.nsh"
 link_name="$(sed -n 's/^!define APP_NAME "\(.*\)"$/\1/p' "$config")"
-[ -n "$link_name" ] || fail "no display name in $config"
+version="$(sed -n 's/^!define APP_VERSION "\(.*\)"$/\1/p' "$config")"
+[ -n "$link_name" ] && [ -n "$version" ] || fail "no display name or version in $config"
 users="$WINEPREFIX/drive_c/users/$(id -un)"
 
 say "1. silent install for the current user"
@@ -48,8 +50,8 @@ done
 user_link="$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$link_name.lnk"
 [ -f "$user_link" ] || fail "no Start menu entry at $user_link"
 has_key HKCU || fail "no uninstall entry under HKCU"
-wine reg query "HKCU\\$uninstall_key" /v DisplayVersion | tr -d '\r' | grep -q 'REG_SZ *5\.0$' ||
-  fail "the uninstall entry does not name version 5.0"
+wine reg query "HKCU\\$uninstall_key" /v DisplayVersion | tr -d '\r' | grep -qF "REG_SZ    $version" ||
+  fail "the uninstall entry does not name version $version"
 
 say "   orvane-cli.exe --help and a job, from the installed folder"
 wine "$installed/orvane-cli.exe" --help >"$work/help.txt" 2>&1 || fail "orvane-cli.exe --help failed: $(head -c 400 "$work/help.txt")"

@@ -26,7 +26,8 @@ say "stand-in: $(head -n1 "$log")"
 ORVANE_WIN64_BUILD="$build" ORVANE_WIN64_DIST="$build/dist" bash "$repo/scripts/windows-build.sh" \
   -DBUILD_TESTING=OFF -DORVANE_API_BASE_URL="https://127.0.0.1:$port/shipinxitong/api" \
   -DORVANE_EXTRA_CA_FILE="$(win_path "$state/ca.pem")"
-program="$build/dist/Orvane-5.0-win64"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+program="$build/dist/Orvane-$version-win64"
 if [ "${ORVANE_WINDOW_TLS:-schannel}" = openssl ]; then
   cp "$win_prefix"/bin/libcrypto-3-x64.dll "$win_prefix"/bin/libssl-3-x64.dll "$program/"
   cp "$win_prefix/plugins/tls/qopensslbackend.dll" "$program/plugins/tls/"
