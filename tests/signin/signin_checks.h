@@ -42,9 +42,6 @@ void press(QWidget* widget);
 bool shows_qr_image(const App& app);
 bool status_is(const App& app, const QString& text);
 
-// Lets `ms` of the application's own timer time pass: timers due earlier have run by then.
-bool let_pass(App& app, int ms);
-
 QJsonObject object(const char* json);
 
 // A port on this machine where nothing listens.
