@@ -4,7 +4,6 @@
 #include "gui_events.h"
 #include "ui_kit/round_btn.h"
 
-#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPainter>
@@ -23,12 +22,6 @@ QLabel* status_label(const App& app) { return test_gui::named<QLabel>(app.window
 RoundBtn* refresh_button(const App& app)
 {
     return test_gui::named<RoundBtn>(app.window(), QStringLiteral("login_refresh_btn"));
-}
-
-QSize text_box_size(const QFont& font)
-{
-    const QFontMetrics metrics(font);
-    return {28 * metrics.horizontalAdvance(u'0') + 32, 10 * metrics.lineSpacing() + 32};
 }
 
 QLabel* find_label(QWidget* root, const QString& text)

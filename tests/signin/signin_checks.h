@@ -24,9 +24,6 @@ QLabel* qr_label(const App& app);
 QLabel* status_label(const App& app);
 RoundBtn* refresh_button(const App& app);
 
-// The QR box's label while it shows a text: 28 characters ("0") by 10 lines, 16 px padding.
-QSize text_box_size(const QFont& font);
-
 QLabel* find_label(QWidget* root, const QString& text);
 
 // What is wrong with the card's layout, empty once it has settled as it should:

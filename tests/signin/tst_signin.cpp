@@ -9,7 +9,6 @@
 #include "signin/signin_session.h"
 #include "signin_checks.h"
 #include "standin_server.h"
-#include "ui_kit/fonts.h"
 #include "ui_kit/palette.h"
 #include "ui_kit/round_btn.h"
 
@@ -25,6 +24,16 @@
 #include <QTextDocument>
 
 #include <atomic>
+
+namespace {
+
+// The QR box's label while it shows a text: 28 characters ("0") by 10 lines
+// of its font, and 16 px of padding around. In Noto Sans CJK SC a "0" is 7 px
+// at 10 pt and at 9 pt; a line is 19 px at 10 pt, 17 px at 9 pt.
+const QSize QR_TEXT_BOX_10PT(28 * 7 + 32, 10 * 19 + 32);
+const QSize QR_TEXT_BOX_9PT(28 * 7 + 32, 10 * 17 + 32);
+
+}  // namespace
 
 class SigninTest : public QObject {
     Q_OBJECT
@@ -117,7 +126,7 @@ void SigninTest::screen_is_built_as_laid_out()
     QCOMPARE(qr_label(*app)->text(), QStringLiteral("加载中…"));
     QCOMPARE(qr_label(*app)->font().pointSize(), 10);
     QCOMPARE(text_colour(qr_label(*app)), qcolor(C::TEXT2));
-    QCOMPARE(qr_label(*app)->size(), text_box_size(ui_font(10)));
+    QCOMPARE(qr_label(*app)->size(), QR_TEXT_BOX_10PT);
 
     // The fixed texts: font size, weight, colour.
     struct Expected {
@@ -310,7 +319,7 @@ void SigninTest::text_too_long_for_a_qr_code()
     QCOMPARE(box->text().count(u'\n'), 1);
     QCOMPARE(box->font().pointSize(), 9);
     QCOMPARE(text_colour(box), qcolor(C::TEXT1));
-    QCOMPARE(box->size(), text_box_size(ui_font(9)));
+    QCOMPARE(box->size(), QR_TEXT_BOX_9PT);
     QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
 
     // Polling runs all the same.
@@ -341,7 +350,7 @@ void SigninTest::expired_stops_polling()
     QCOMPARE(status_label(*app)->text(), QStringLiteral("⏳ 正在获取二维码…"));
     QVERIFY(qr_label(*app)->pixmap().isNull());
     QCOMPARE(qr_label(*app)->text(), QStringLiteral("加载中…"));
-    QCOMPARE(qr_label(*app)->size(), text_box_size(ui_font(10)));
+    QCOMPARE(qr_label(*app)->size(), QR_TEXT_BOX_10PT);
     QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->signin().login_session() != session; }, WAIT_MS));
     QVERIFY(QTest::qWaitFor([&] { return checks_of(*app->signin().login_session()) > 0; }, WAIT_MS));
 }
