@@ -39,6 +39,8 @@ App::App(AppOptions options) : dialogs(*options.dialogs), options_(std::move(opt
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The window's minimum is the screen's own (_set_screen_size), not what its widgets need.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
 
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         install_styles(*application);

@@ -26,7 +26,7 @@ struct AppOptions {
     Dialogs* dialogs = nullptr;                    // required, outlives App
     std::shared_ptr<const ServiceClient> service;  // null: built from config
     std::unique_ptr<VideoProcessor> processor;     // null: located in the working directory
-    bool show_first_screen = true;                 // false: tests build screens themselves
+    bool show_first_screen = true;                 // false: no screen until a sign-in is held
     int poll_interval_ms = 2000;
     int welcome_delay_ms = 900;
     int clear_delay_ms = 1500;
@@ -38,8 +38,11 @@ struct AppOptions {
 // The application shell: the one window and the screen on show in it, the
 // engine, the services of the interface thread (dialogs, posted tasks,
 // timers, background threads, thumbnails). The sign-in and the workspace
-// keep their own state in SignInSession and WorkspaceSession; the operations
-// below are the entry points the screens' buttons lead to.
+// keep their own state in SignInSession and WorkspaceSession, and the
+// screens' buttons lead there: the sessions connect to the screens' signals
+// (LoginScreen::refresh_requested, WorkspaceSession::attach). App switches
+// the screens: to the workspace on SignInSession::confirmed, back to the
+// sign-in on the workspace's logout_requested.
 class App : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +51,46 @@ public:
 
     // Shows the window and runs the event loop until it is closed.
     int run();
+
+    // The one top-level window; the screens are found in it by object name.
+    QWidget* window() const { return root; }
+    SignInSession& signin() const { return *signin_; }
+    WorkspaceSession& workspace() const { return *workspace_; }
+    // True while a batch runs.
+    bool processing() const;
+
+    // Timers on the interface thread; a handle cancels a pending one.
+    int after(int ms, std::function<void()> task);
+    void after_cancel(int handle);
+
+private:
+    void _clear();       // destroys the current screen
+    QWidget* _screen();  // the current screen's container (after _clear, a new empty one)
+    void _center();      // centres the size just set on the screen
+    void _set_screen_size(int w, int h, int min_w = 0, int min_h = 0);
+    // Stops what the window's close must not leave behind (batch job, thumbnails).
+    void _shutdown();
+    // The window's close: during a batch, asks first; true when it may close.
+    bool _close_window();
+
+    // ---- screens, and the operations their buttons lead to ------------------
+    void _check_login();
+    void _show_login();
+    void _start_login_qr();
+    void _logout();
+    void _show_main();
+    void _load_avatar(QLabel* label, const QString& url);
+    // The workspace's buttons, which WorkspaceSession answers itself.
+    void _add_proc();
+    void _add_rest();
+    void _clear_proc();
+    void _clear_rest();
+    void _sel_proc_out();
+    void _sel_rest_out();
+    void _start_proc();
+    void _start_rest();
+    // Window close: stops the running batch (see BatchRunner::stop).
+    void _stop_batch();
 
     QWidget* root = nullptr;  // the one top-level window
     std::unique_ptr<VideoProcessor> processor;
@@ -58,44 +101,6 @@ public:
     // Service calls and the avatar download; stopped and joined at shutdown.
     BackgroundThreads background_work;
 
-    SignInSession& signin() const { return *signin_; }
-    WorkspaceSession& workspace() const { return *workspace_; }
-
-    // Timers on the interface thread; a handle cancels a pending one.
-    int after(int ms, std::function<void()> task);
-    void after_cancel(int handle);
-
-    void _clear();       // destroys the current screen
-    QWidget* _screen();  // the current screen's container (after _clear, a new empty one)
-    void _center();      // centres the size just set on the screen
-    void _set_screen_size(int w, int h, int min_w = 0, int min_h = 0);
-    // Stops what the window's close must not leave behind (batch job, thumbnails).
-    void _shutdown();
-    // The window's close: during a batch, asks first; true when it may close.
-    bool _close_window();
-
-    // ---- screens and the operations their buttons run -----------------------
-    void _check_login();
-    void _show_login();
-    void _start_login_qr();
-    void _logout();
-    void _show_main();
-    void _load_avatar(QLabel* label, const QString& url);
-    void _add_proc();
-    void _add_rest();
-    void _clear_proc();
-    void _clear_rest();
-    void _sel_proc_out();
-    void _sel_rest_out();
-    void _start_proc();
-    void _start_rest();
-    bool processing() const;
-    // Window close: stops the running batch (see BatchRunner::stop).
-    void _stop_batch();
-
-    const AppOptions& options() const { return options_; }
-
-private:
     AppOptions options_;
     QPointer<QWidget> screen_;
     int next_timer_ = 1;

@@ -34,6 +34,18 @@ QFrame* line(QWidget* parent)
     return separator;
 }
 
+const char* status_colour(SignInStatus kind)
+{
+    switch (kind) {
+    case SignInStatus::working: return C::TEXT1;
+    case SignInStatus::prompt: return C::TEXT0;
+    case SignInStatus::warning: return C::ORANGE;
+    case SignInStatus::failure: return C::RED;
+    case SignInStatus::signed_in: return C::GREEN;
+    }
+    return C::TEXT1;
+}
+
 QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const char* colour)
 {
     QLabel* label = make_label(parent, text, font, colour);
@@ -103,8 +115,8 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     column->addWidget(status_);
     column->addSpacing(10);
 
-    refresh_ = new RoundBtn(
-        content, QStringLiteral("刷新二维码"), [this] { emit refresh_requested(); }, 130, 34, C::BG3, C::BG4, C::TEXT1);
+    refresh_ = new RoundBtn(content, QStringLiteral("刷新二维码"), {}, 130, 34, C::BG3, C::BG4, C::TEXT1);
+    connect(refresh_, &RoundBtn::pressed, this, &LoginScreen::refresh_requested);
     refresh_->setObjectName(QStringLiteral("login_refresh_btn"));
     centred(refresh_);
 
@@ -113,13 +125,13 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     column->addStretch(1);
 }
 
-void LoginScreen::show_status(const QString& text, const char* colour)
+void LoginScreen::show_status(const QString& text, SignInStatus kind)
 {
     const QString shown = fit_lines(text, status_->font(), LOGIN_CONTENT_W, LOGIN_STATUS_LINES);
     status_->setText(shown);
     // A message cut to the one line is whole in the line's tooltip.
     set_plain_tooltip(*status_, shown == text ? QString() : text);
-    set_text_colour(*status_, colour);
+    set_text_colour(*status_, status_colour(kind));
 }
 
 void LoginScreen::show_qr_loading() { show_qr_text(*qr_lbl_, QStringLiteral("加载中…"), ui_font(10), C::TEXT2); }

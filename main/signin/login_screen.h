@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signin/signin_status.h"
+
 #include <QWidget>
 
 class QImage;
@@ -19,7 +21,7 @@ signals:
     void refresh_requested();
 
 public slots:
-    void show_status(const QString& text, const char* colour);
+    void show_status(const QString& text, SignInStatus kind);
     void show_qr_loading();
     void show_qr_image(const QImage& image);
     void show_qr_unavailable();

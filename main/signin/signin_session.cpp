@@ -8,7 +8,6 @@
 #include "signin/qr_image.h"
 #include "signin/shortcut.h"
 #include "signin/signin_log.h"
-#include "ui_kit/palette.h"
 
 #include <QJsonObject>
 #include <QTimer>
@@ -47,6 +46,7 @@ void SignInSession::sign_in(const QString& token, const QJsonObject& user)
 {
     token_ = token;
     user_data_ = user;
+    emit confirmed();
 }
 
 void SignInSession::sign_out()
@@ -55,10 +55,7 @@ void SignInSession::sign_out()
     user_data_ = QJsonObject();
 }
 
-void SignInSession::_set_login_status(const QString& text, const char* colour)
-{
-    emit status_changed(text, colour ? colour : C::TEXT1);
-}
+void SignInSession::_set_login_status(const QString& text, SignInStatus kind) { emit status_changed(text, kind); }
 
 void SignInSession::_request(const QString& endpoint, std::function<void(const QJsonValue&)> on_reply)
 {
@@ -82,7 +79,7 @@ void SignInSession::start_qr()
     delete chain_;
     chain_ = new Chain(this);
 
-    _set_login_status(QStringLiteral("⏳ 正在获取二维码…"), C::TEXT1);
+    _set_login_status(QStringLiteral("⏳ 正在获取二维码…"), SignInStatus::working);
     emit qr_loading();
     _request(QStringLiteral("wx_login_start.php"), [this](const QJsonValue& reply) { _on_login_qr(reply); });
 }
@@ -96,31 +93,31 @@ void SignInSession::_on_login_qr(const QJsonValue& reply)
     if (!reply_truthy(fields.value(QLatin1StringView("success")))) {
         _set_login_status(QStringLiteral("❌ ") +
                               reply_display(fields.value(QLatin1StringView("message")), QStringLiteral("获取失败")),
-                          C::RED);
+                          SignInStatus::failure);
         return;
     }
 
     // A session without a usable id could never be checked: report it like a failed request.
     _login_session = session_id_of(fields);
     if (!_login_session) {
-        _set_login_status(QStringLiteral("❌ 获取失败"), C::RED);
+        _set_login_status(QStringLiteral("❌ 获取失败"), SignInStatus::failure);
         return;
     }
 
     const QString qr_url = reply_text(fields.value(QLatin1StringView("qr_url"))).value_or(QString());
     if (qr_url.isEmpty()) {
-        _set_login_status(QStringLiteral("❌ 未获取到二维码地址"), C::RED);
+        _set_login_status(QStringLiteral("❌ 未获取到二维码地址"), SignInStatus::failure);
         return;
     }
 
     const QImage image = make_qr_image(qr_url, LOGIN_QR_PX);
     if (!image.isNull()) {
         emit qr_ready(image);
-        _set_login_status(QStringLiteral("📱 打开微信，扫描上方二维码"), C::TEXT0);
+        _set_login_status(QStringLiteral("📱 打开微信，扫描上方二维码"), SignInStatus::prompt);
     } else {
         qCDebug(lcSignin) << "QR text of" << qr_url.size() << "characters not drawn";
         emit qr_unavailable();
-        _set_login_status(QStringLiteral("⚠ 缺少二维码组件，请手动安装"), C::ORANGE);
+        _set_login_status(QStringLiteral("⚠ 缺少二维码组件，请手动安装"), SignInStatus::warning);
     }
     _poll_login();
 }
@@ -146,20 +143,20 @@ void SignInSession::_on_login_poll(const QString& session, const QJsonValue& rep
         const QJsonValue user = fields.value(QLatin1StringView("user"));
         if (!user.isUndefined() && !user.isNull() && !user.isObject()) {
             // Nothing to sign in with: stop here and let the refresh button start over.
-            _set_login_status(QStringLiteral("❌ 登录信息无效，请刷新二维码"), C::RED);
+            _set_login_status(QStringLiteral("❌ 登录信息无效，请刷新二维码"), SignInStatus::failure);
             return;
         }
         _login_closed = true;
-        sign_in(reply_text(fields.value(QLatin1StringView("token"))).value_or(QString()), user.toObject());
+        const QJsonObject user_record = user.toObject();
         qCDebug(lcSignin) << "sign-in confirmed";
         _run_shortcut_step();
-        _set_login_status(QStringLiteral("✅ 登录成功，欢迎 ") + nickname_of(user_data_) + QStringLiteral("！"),
-                          C::GREEN);
-        emit confirmed();
+        _set_login_status(QStringLiteral("✅ 登录成功，欢迎 ") + nickname_of(user_record) + QStringLiteral("！"),
+                          SignInStatus::signed_in);
+        sign_in(reply_text(fields.value(QLatin1StringView("token"))).value_or(QString()), user_record);
         return;
     }
     if (status == QLatin1StringView("expired")) {
-        _set_login_status(QStringLiteral("⏰ 二维码已过期，请刷新"), C::RED);
+        _set_login_status(QStringLiteral("⏰ 二维码已过期，请刷新"), SignInStatus::failure);
         return;
     }
     // The next check an interval after this reply; the timer dies with the chain.

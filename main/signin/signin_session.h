@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signin/signin_status.h"
+
 #include <QImage>
 #include <QJsonObject>
 #include <QObject>
@@ -47,7 +49,7 @@ public slots:
     void close();
     // Ends the current chain and requests a new QR code (the refresh button).
     void start_qr();
-    // Holds a confirmed sign-in's token and user record.
+    // Holds a confirmed sign-in's token and user record, then emits confirmed().
     void sign_in(const QString& token, const QJsonObject& user);
     // Forgets the token and the user record.
     void sign_out();
@@ -57,7 +59,7 @@ signals:
     void qr_ready(const QImage& image);
     // The QR text could not be drawn (too long for a code, or no encoder).
     void qr_unavailable();
-    void status_changed(const QString& text, const char* colour);
+    void status_changed(const QString& text, SignInStatus kind);
     // The token and user record are held; the sign-in screen may go.
     void confirmed();
 
@@ -67,7 +69,7 @@ private:
     void _on_login_qr(const QJsonValue& reply);
     void _poll_login();
     void _on_login_poll(const QString& session, const QJsonValue& reply);
-    void _set_login_status(const QString& text, const char* colour);
+    void _set_login_status(const QString& text, SignInStatus kind);
     void _request(const QString& endpoint, std::function<void(const QJsonValue&)> on_reply);
     void _run_shortcut_step();
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 
 RoundBtn::RoundBtn(QWidget* parent, const QString& text, std::function<void()> cmd, int w, int h, const char* c1,
                    const char* c2, const char* fg, std::optional<QFont> font)
@@ -39,18 +40,13 @@ void RoundBtn::cfg(const RoundBtnCfg& options)
     // Each step is guarded on its own: a failing one never stops the next.
     if (options.state) {
         try {
-            _dis = *options.state == QLatin1StringView("disabled");
-            paint_background(_dis ? qcolor(C::BG3) : _c1);
-            set_text_colour(*_lbl, _dis ? C::TEXT2 : _fg);
-            const Qt::CursorShape pointer = _dis ? Qt::ArrowCursor : Qt::PointingHandCursor;
-            setCursor(pointer);
-            _lbl->setCursor(pointer);
+            set_disabled(*options.state == QLatin1StringView("disabled"));
         } catch (...) {
         }
     }
     if (options.text) {
         try {
-            _lbl->setText(*options.text);
+            set_text(*options.text);
         } catch (...) {
         }
     }
@@ -60,6 +56,22 @@ void RoundBtn::cfg(const RoundBtnCfg& options)
     } catch (...) {
     }
 }
+
+void RoundBtn::set_disabled(bool disabled)
+{
+    _dis = disabled;
+    paint_background(_dis ? qcolor(C::BG3) : _c1);
+    set_text_colour(*_lbl, _dis ? C::TEXT2 : _fg);
+    const Qt::CursorShape pointer = _dis ? Qt::ArrowCursor : Qt::PointingHandCursor;
+    setCursor(pointer);
+    _lbl->setCursor(pointer);
+}
+
+void RoundBtn::set_text(const QString& text) { _lbl->setText(text); }
+
+QString RoundBtn::text() const { return _lbl->text(); }
+
+QColor RoundBtn::text_colour() const { return _lbl->palette().color(QPalette::WindowText); }
 
 QColor RoundBtn::background() const { return palette().color(QPalette::Window); }
 
@@ -80,10 +92,15 @@ void RoundBtn::leaveEvent(QEvent* event)
 void RoundBtn::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() != Qt::LeftButton || _dis || !_cmd)
+    if (event->button() != Qt::LeftButton || _dis)
         return;
-    // The command may end this button's screen: run a copy and touch nothing afterwards.
+    // The command or a receiver may end this button's screen: hold a copy of
+    // the command and touch nothing of the button once it is gone.
     const auto command = _cmd;
+    const QPointer<RoundBtn> alive(this);
+    emit pressed();
+    if (!command || !alive)
+        return;
     try {
         command();
     } catch (...) {

@@ -20,8 +20,9 @@ struct RoundBtnCfg {
 };
 
 // The flat button used everywhere: a fixed-size frame holding one label.
-// Runs its command on the press of the left button, not on release.
-// Disabled, it shows BG3 with TEXT2 and the plain pointer, whatever the hover.
+// Runs its command and emits pressed() on the press of the left button, not
+// on release. Disabled, it shows BG3 with TEXT2 and the plain pointer,
+// whatever the hover.
 class RoundBtn : public QFrame {
     Q_OBJECT
 public:
@@ -29,18 +30,24 @@ public:
              const char* c1 = C::BLUE, const char* c2 = C::BLUE_H, const char* fg = C::TEXT0,
              std::optional<QFont> font = std::nullopt);
 
+    // The string-keyed form of the setters below, plus frame properties.
     void cfg(const RoundBtnCfg& options);
 
+    void set_disabled(bool disabled);
+    void set_text(const QString& text);
+
+    bool disabled() const { return _dis; }
+    QString text() const;
+    QColor colour() const { return _c1; }        // the background at rest
+    QColor hover_colour() const { return _c2; }  // ... under the pointer
+    // The text colour shown now: its own while enabled, TEXT2 while disabled.
+    QColor text_colour() const;
     // The background the button shows now (for tests and screenshots).
     QColor background() const;
 
-    std::function<void()> _cmd;
-    QColor _c1;
-    QColor _c2;
-    const char* _fg;  // text colour while enabled; a disabled button shows TEXT2
-    bool _dis = false;
-    QFont _font;
-    QLabel* _lbl = nullptr;
+signals:
+    // A press of the left button on the enabled button.
+    void pressed();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -49,4 +56,12 @@ protected:
 
 private:
     void paint_background(const QColor& colour);
+
+    std::function<void()> _cmd;
+    QColor _c1;
+    QColor _c2;
+    const char* _fg;  // text colour while enabled; a disabled button shows TEXT2
+    bool _dis = false;
+    QFont _font;
+    QLabel* _lbl = nullptr;
 };

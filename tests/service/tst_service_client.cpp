@@ -1,3 +1,4 @@
+#include "runtime/background_threads.h"
 #include "server_process.h"
 #include "service/service_client.h"
 #include "service/tls_settings.h"
@@ -69,6 +70,7 @@ private slots:
     void replies_beyond_the_cap_are_refused();
     void whole_call_has_a_deadline();
     void stop_request_ends_the_wait();
+    void shutdown_stops_a_waiting_call();
     void tokens_with_control_characters_are_refused_data();
     void tokens_with_control_characters_are_refused();
     void broken_compression_is_described();
@@ -313,6 +315,29 @@ void ServiceClientTest::stop_request_ends_the_wait()
     const QJsonValue answer = reply.get();
     QCOMPARE(answer[QLatin1StringView("message")].toString(), QStringLiteral("网络错误: 请求已取消"));
     QTRY_COMPARE(held_connections(), 0);
+}
+
+void ServiceClientTest::shutdown_stops_a_waiting_call()
+{
+    // A server that accepts the connection and never says a word: the call
+    // would wait for its whole time-out unless shutdown stops it.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const ServiceClient client(QStringLiteral("https://127.0.0.1:%1/api").arg(silent.serverPort()), make_tls_settings(),
+                               {.wait_ms = 3000});
+    BackgroundThreads threads;
+    QJsonValue reply;
+    threads.start([&] { reply = client.api(QStringLiteral("wx_login_start.php")); });
+    threads.stop_all();
+
+    const QString message = reply.toObject().value(QStringLiteral("message")).toString();
+    QVERIFY2(message.startsWith(QStringLiteral("网络错误: ")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("超时")), qPrintable(message));
+
+    bool ran = false;
+    threads.start([&] { ran = true; });  // nothing starts once stopped
+    threads.stop_all();
+    QVERIFY(!ran);
 }
 
 void ServiceClientTest::tokens_with_control_characters_are_refused_data()

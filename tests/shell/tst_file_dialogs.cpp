@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "gui_events.h"
+#include "signin/signin_session.h"
 #include "ui_kit/dialogs.h"
 #include "workspace/workspace_session.h"
 
@@ -89,9 +90,20 @@ QTreeView* detail_view(QFileDialog& dialog, int rows)
     auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!view)
         return nullptr;
-    if (!QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= rows; }, 5000))
+    // Types, sizes and dates arrive after the names: wait for every row's type and date.
+    const auto described = [view, rows] {
+        QAbstractItemModel* model = view->model();
+        const int listed = model->rowCount(view->rootIndex());
+        if (listed < rows)
+            return false;
+        for (int row = 0; row < listed; ++row)
+            for (int column : {2, 3})
+                if (model->index(row, column, view->rootIndex()).data().toString().isEmpty())
+                    return false;
+        return true;
+    };
+    if (!QTest::qWaitFor(described, 5000))
         return nullptr;
-    QTest::qWait(100);  // sizes and dates arrive after the names
     return view;
 }
 
@@ -109,6 +121,9 @@ private slots:
 
 private:
     std::unique_ptr<QtDialogs> dialogs_;
+    // Presses the workspace's button of `name` (the dialog it opens is answered by then).
+    void press(const QString& name) const { QTest::mousePress(test_gui::named(app_->window(), name), Qt::LeftButton); }
+
     std::unique_ptr<App> app_;
     QTemporaryDir folder_;
 };
@@ -119,10 +134,12 @@ void FileDialogsTest::init()
     AppOptions options;
     options.dialogs = dialogs_.get();
     options.show_first_screen = false;
+    options.welcome_delay_ms = 0;
     options.processor = std::make_unique<VideoProcessor>();
     app_ = std::make_unique<App>(std::move(options));
-    app_->_show_main();
-    app_->root->show();
+    app_->signin().sign_in(QStringLiteral("token"), {});  // the workspace screen follows
+    app_->window()->show();
+    QTRY_VERIFY(test_gui::named(app_->window(), QStringLiteral("notebook")));
 
     // What the dialogs open on: a sub-folder and a video of a few kilobytes.
     QVERIFY(folder_.isValid());
@@ -152,7 +169,7 @@ void FileDialogsTest::dialogs_leave_nothing_on_disk()
         type_path(dialog, video);
         QMetaObject::invokeMethod(&dialog, "accept");
     });
-    app_->_add_proc();
+    press(QStringLiteral("proc_add_btn"));
     QCOMPARE(app_->workspace().tab(Tab::proc).files, QStringList{video});
 
     answer_next_dialog([&](QFileDialog& dialog) {
@@ -160,12 +177,12 @@ void FileDialogsTest::dialogs_leave_nothing_on_disk()
         type_path(dialog, sub);
         QMetaObject::invokeMethod(&dialog, "accept");
     });
-    app_->_sel_rest_out();
+    press(QStringLiteral("rest_sel_btn"));
     QCOMPARE(app_->workspace().tab(Tab::rest).out.value_or(QString()), sub);
 
     // A dialog that is cancelled saves its history as well.
     answer_next_dialog([](QFileDialog& dialog) { dialog.reject(); });
-    app_->_add_rest();
+    press(QStringLiteral("rest_add_btn"));
     QVERIFY(app_->workspace().tab(Tab::rest).files.isEmpty());
 
     app_.reset();
@@ -176,13 +193,15 @@ void FileDialogsTest::dialogs_leave_nothing_on_disk()
 
 void FileDialogsTest::dialogs_read_chinese_and_show_their_columns_data()
 {
+    QTest::addColumn<QString>("opener");  // the button that opens the dialog
     QTest::addColumn<bool>("folder_picker");
-    QTest::newRow("add videos") << false;
-    QTest::newRow("output folder") << true;
+    QTest::newRow("add videos") << QStringLiteral("proc_add_btn") << false;
+    QTest::newRow("output folder") << QStringLiteral("proc_sel_btn") << true;
 }
 
 void FileDialogsTest::dialogs_read_chinese_and_show_their_columns()
 {
+    QFETCH(QString, opener);
     QFETCH(bool, folder_picker);
     QStringList english;
     QStringList clipped;
@@ -233,10 +252,7 @@ void FileDialogsTest::dialogs_read_chinese_and_show_their_columns()
                 english << text;
         dialog.reject();
     });
-    if (folder_picker)
-        app_->_sel_proc_out();
-    else
-        app_->_add_proc();
+    press(opener);
 
     QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(" | "))));
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(" | "))));

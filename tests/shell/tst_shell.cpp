@@ -1,36 +1,31 @@
 #include "app/app.h"
 #include "gui_events.h"
-#include "runtime/background_threads.h"
-#include "runtime/result_relay.h"
-#include "runtime/task_poster.h"
 #include "scripted_dialogs.h"
 #include "service/service_client.h"
 #include "service/tls_settings.h"
+#include "signin/signin_session.h"
 #include "ui_kit/palette.h"
 #include "ui_kit/round_btn.h"
 
 #include <video_processor.h>
 
-#include <QJsonObject>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
 namespace {
 
-QPoint expected_centre(const QSize& window)
+// A service address where nothing listens: the sign-in screen's request fails at once.
+std::shared_ptr<const ServiceClient> refused_service()
 {
-    const QRect area = QGuiApplication::primaryScreen()->geometry();
-    // Floor division: a window larger than the screen sits at a negative offset.
-    auto floor_half = [](int v) { return static_cast<int>(std::floor(v / 2.0)); };
-    return {area.x() + floor_half(area.width() - window.width()),
-            area.y() + floor_half(area.height() - window.height())};
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return std::make_shared<const ServiceClient>(QStringLiteral("https://127.0.0.1:%1/api").arg(server.serverPort()),
+                                                 make_tls_settings());
 }
 
 }  // namespace
@@ -49,10 +44,6 @@ private slots:
     void disabled_button_keeps_its_colour_until_enabled();
     void cfg_hands_other_options_to_the_frame();
     void timers_run_once_and_can_be_cancelled();
-    void posted_tasks_run_in_order_and_stop_after_close();
-    void shutdown_stops_a_waiting_service_call();
-    void shutdown_does_not_wait_for_work_that_cannot_stop();
-    void background_result_reaches_only_a_live_context();
 
 private:
     std::unique_ptr<App> make_app(bool first_screen)
@@ -60,6 +51,8 @@ private:
         AppOptions options;
         options.dialogs = &dialogs_;
         options.show_first_screen = first_screen;
+        options.service = refused_service();
+        options.welcome_delay_ms = 0;
         options.processor = std::make_unique<VideoProcessor>();
         return std::make_unique<App>(std::move(options));
     }
@@ -75,36 +68,61 @@ void ShellTest::cleanup()
 void ShellTest::window_opens_themed_titled_and_centred()
 {
     auto app = make_app(true);
-    QCOMPARE(app->root->windowTitle(), QStringLiteral("Orvane电商视频处理系统  v5.0"));
+    QCOMPARE(app->window()->windowTitle(), QStringLiteral("Orvane电商视频处理系统  v5.0"));
     // The first screen is the sign-in screen: 520 x 640, centred, no larger minimum.
-    QCOMPARE(app->root->size(), QSize(520, 640));
-    QCOMPARE(app->root->minimumSize(), QSize(0, 0));
-    QCOMPARE(app->root->pos(), expected_centre(QSize(520, 640)));
-    QCOMPARE(app->root->palette().color(QPalette::Window), qcolor(C::BG1));
+    QVERIFY(test_gui::named(app->window(), QStringLiteral("login_status")));
+    QCOMPARE(app->window()->size(), QSize(520, 640));
+    QCOMPARE(app->window()->minimumSize(), QSize(0, 0));
+    // The offscreen platform's one screen is 800 x 800 at the origin.
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800));
+    QCOMPARE(app->window()->pos(), QPoint(140, 80));
+    QCOMPARE(app->window()->palette().color(QPalette::Window), qcolor(C::BG1));
     QVERIFY(dialogs_.calls.isEmpty());
 }
 
 void ShellTest::screen_sizes_data()
 {
+    // The screens in turn: signed in (the workspace), then signed out again.
+    QTest::addColumn<bool>("sign_in");
+    QTest::addColumn<bool>("sign_out");
+    QTest::addColumn<QString>("screen");  // a widget only that screen has
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QSize>("minimum");
-    QTest::newRow("workspace") << QSize(1060, 760) << QSize(900, 680);
-    QTest::newRow("sign-in") << QSize(520, 640) << QSize(0, 0);
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("sign-in") << false << false << QStringLiteral("login_status") << QSize(520, 640) << QSize(0, 0)
+                             << QPoint(140, 80);
+    // Wider than the screen: at a negative offset.
+    QTest::newRow("workspace") << true << false << QStringLiteral("notebook") << QSize(1060, 760) << QSize(900, 680)
+                               << QPoint(-130, 20);
+    QTest::newRow("sign-in after the workspace")
+        << true << true << QStringLiteral("login_status") << QSize(520, 640) << QSize(0, 0) << QPoint(140, 80);
 }
 
 void ShellTest::screen_sizes()
 {
+    QFETCH(bool, sign_in);
+    QFETCH(bool, sign_out);
+    QFETCH(QString, screen);
     QFETCH(QSize, size);
     QFETCH(QSize, minimum);
-    auto app = make_app(false);
-    app->root->show();
-    app->_set_screen_size(size.width(), size.height(), minimum.width(), minimum.height());
-    QCOMPARE(app->root->size(), size);
-    QCOMPARE(app->root->minimumSize(), minimum);
-    QCOMPARE(app->root->pos(), expected_centre(size));
+    QFETCH(QPoint, position);
+    // Not shown: the offscreen platform nudges a shown window that leaves the screen.
+    auto app = make_app(true);
+    if (sign_in) {
+        app->signin().sign_in(QStringLiteral("token"), {});
+        QTRY_VERIFY(test_gui::named(app->window(), QStringLiteral("notebook")));
+    }
+    if (sign_out) {
+        dialogs_.answers.enqueue(true);
+        QTest::mousePress(test_gui::named(app->window(), QStringLiteral("logout_btn")), Qt::LeftButton);
+    }
+    QTRY_VERIFY(test_gui::named(app->window(), screen));
+    QCOMPARE(app->window()->size(), size);
+    QCOMPARE(app->window()->minimumSize(), minimum);
+    QCOMPARE(app->window()->pos(), position);
     if (!minimum.isEmpty()) {
-        app->root->resize(600, 400);  // the window cannot be made smaller than the minimum
-        QCOMPARE(app->root->size(), minimum);
+        app->window()->resize(600, 400);  // the window cannot be made smaller than the minimum
+        QCOMPARE(app->window()->size(), minimum);
     }
 }
 
@@ -113,9 +131,10 @@ void ShellTest::button_hover_and_click_data()
     QTest::addColumn<bool>("with_command");
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("runs");
-    QTest::newRow("left press runs the command") << true << int(Qt::LeftButton) << 1;
-    QTest::newRow("right press does nothing") << true << int(Qt::RightButton) << 0;
-    QTest::newRow("no command: nothing runs") << false << int(Qt::LeftButton) << 0;
+    QTest::addColumn<int>("presses");
+    QTest::newRow("left press runs the command") << true << int(Qt::LeftButton) << 1 << 1;
+    QTest::newRow("right press does nothing") << true << int(Qt::RightButton) << 0 << 0;
+    QTest::newRow("no command: pressed alone") << false << int(Qt::LeftButton) << 0 << 1;
 }
 
 void ShellTest::button_hover_and_click()
@@ -123,19 +142,28 @@ void ShellTest::button_hover_and_click()
     QFETCH(bool, with_command);
     QFETCH(int, button);
     QFETCH(int, runs);
+    QFETCH(int, presses);
     QWidget parent;
     int count = 0;
     RoundBtn btn(&parent, QStringLiteral("确定"), with_command ? std::function<void()>([&] { ++count; }) : nullptr);
+    QSignalSpy pressed(&btn, &RoundBtn::pressed);
+    auto* label = btn.findChild<QLabel*>();
+    QVERIFY(label);
     QCOMPARE(btn.size(), QSize(120, 38));
+    QCOMPARE(btn.text(), QStringLiteral("确定"));
+    QCOMPARE(btn.colour(), qcolor(C::BLUE));
+    QCOMPARE(btn.hover_colour(), qcolor(C::BLUE_H));
+    QCOMPARE(btn.text_colour(), qcolor(C::TEXT0));
     QCOMPARE(btn.background(), qcolor(C::BLUE));
-    QCOMPARE(btn._lbl->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
 
     test_gui::hover(&btn, true);
     QCOMPARE(btn.background(), qcolor(C::BLUE_H));
-    QCOMPARE(btn._lbl->palette().color(QPalette::Window), qcolor(C::BLUE_H));
+    QCOMPARE(label->palette().color(QPalette::Window), qcolor(C::BLUE_H));
     // The press alone counts, so pressing and dragging off still runs the command.
     QTest::mousePress(&btn, Qt::MouseButton(button), {}, QPoint(5, 5));
     QCOMPARE(count, runs);
+    QCOMPARE(pressed.size(), presses);
     test_gui::hover(&btn, false);
     QCOMPARE(btn.background(), qcolor(C::BLUE));
 }
@@ -146,23 +174,38 @@ void ShellTest::disabled_button_keeps_its_colour_until_enabled()
     int count = 0;
     RoundBtn btn(
         &parent, QStringLiteral("▶ 开始处理"), [&] { ++count; }, 120, 38, C::GREEN, C::GREEN_H, C::WHITE);
-    btn.cfg({QStringLiteral("disabled"), QStringLiteral("处理中…"), {}});
-    QCOMPARE(btn._lbl->text(), QStringLiteral("处理中…"));
+    QSignalSpy pressed(&btn, &RoundBtn::pressed);
+    btn.set_disabled(true);
+    btn.set_text(QStringLiteral("处理中…"));
+    QVERIFY(btn.disabled());
+    QCOMPARE(btn.text(), QStringLiteral("处理中…"));
     QCOMPARE(btn.background(), qcolor(C::BG3));
-    QCOMPARE(btn._lbl->palette().color(QPalette::WindowText), qcolor(C::TEXT2));  // muted text
+    QCOMPARE(btn.text_colour(), qcolor(C::TEXT2));  // muted text
+    QCOMPARE(btn.cursor().shape(), Qt::ArrowCursor);
     test_gui::hover(&btn, true);
     QCOMPARE(btn.background(), qcolor(C::BG3));
     QTest::mousePress(&btn, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(count, 0);
+    QCOMPARE(pressed.size(), 0);
 
     // Enabled again with the pointer still over it: the normal colour at once, the hover colour at the next entry.
     btn.cfg({QStringLiteral("normal"), QStringLiteral("▶ 开始处理"), {}});
+    QVERIFY(!btn.disabled());
+    QCOMPARE(btn.text(), QStringLiteral("▶ 开始处理"));
     QCOMPARE(btn.background(), qcolor(C::GREEN));
-    QCOMPARE(btn._lbl->palette().color(QPalette::WindowText), qcolor(C::WHITE));
+    QCOMPARE(btn.text_colour(), qcolor(C::WHITE));
+    QCOMPARE(btn.cursor().shape(), Qt::PointingHandCursor);
     test_gui::hover(&btn, true);
     QCOMPARE(btn.background(), qcolor(C::GREEN_H));
     QTest::mousePress(&btn, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(count, 1);
+    QCOMPARE(pressed.size(), 1);
+
+    // The string form disables as the typed one does.
+    btn.cfg({QStringLiteral("disabled"), std::nullopt, {}});
+    QVERIFY(btn.disabled());
+    QCOMPARE(btn.background(), qcolor(C::BG3));
+    QCOMPARE(btn.text(), QStringLiteral("▶ 开始处理"));
 }
 
 void ShellTest::cfg_hands_other_options_to_the_frame()
@@ -171,8 +214,8 @@ void ShellTest::cfg_hands_other_options_to_the_frame()
     RoundBtn btn(&parent, QStringLiteral("选择"));
     btn.cfg({std::nullopt, std::nullopt, {{QStringLiteral("toolTip"), QStringLiteral("说明")}}});
     QCOMPARE(btn.toolTip(), QStringLiteral("说明"));
-    QCOMPARE(btn._lbl->text(), QStringLiteral("选择"));
-    QVERIFY(!btn._dis);
+    QCOMPARE(btn.text(), QStringLiteral("选择"));
+    QVERIFY(!btn.disabled());
 }
 
 void ShellTest::timers_run_once_and_can_be_cancelled()
@@ -185,96 +228,6 @@ void ShellTest::timers_run_once_and_can_be_cancelled()
     app->after_cancel(cancelled);
     QTRY_COMPARE(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     app->after_cancel(cancelled);  // cancelling twice is harmless
-}
-
-void ShellTest::posted_tasks_run_in_order_and_stop_after_close()
-{
-    QObject target;
-    auto poster = TaskPoster::create(&target);
-    QList<int> seen;
-    std::thread worker([poster, &seen] {
-        for (int i = 0; i < 100; ++i)
-            poster->post([i, &seen] { seen.append(i); });
-    });
-    worker.join();
-    QTRY_COMPARE(seen.size(), 100);
-    for (int i = 0; i < 100; ++i)
-        QCOMPARE(seen[i], i);
-
-    poster->close();
-    poster->post([&seen] { seen.append(-1); });
-    QCoreApplication::sendPostedEvents();  // a wrongly delivered task would run here
-    QCOMPARE(seen.size(), 100);
-}
-
-void ShellTest::shutdown_stops_a_waiting_service_call()
-{
-    // A server that accepts the connection and never says a word: the call
-    // would wait for its whole time-out unless shutdown stops it.
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
-    const ServiceClient client(QStringLiteral("https://127.0.0.1:%1/api").arg(silent.serverPort()), make_tls_settings(),
-                               {.wait_ms = 3000});
-    BackgroundThreads threads;
-    QJsonValue reply;
-    threads.start([&] { reply = client.api(QStringLiteral("wx_login_start.php")); });
-    threads.stop_all();
-
-    const QString message = reply.toObject().value(QStringLiteral("message")).toString();
-    QVERIFY2(message.startsWith(QStringLiteral("网络错误: ")), qPrintable(message));
-    QVERIFY2(!message.contains(QStringLiteral("超时")), qPrintable(message));
-
-    bool ran = false;
-    threads.start([&] { ran = true; });  // nothing starts once stopped
-    threads.stop_all();
-    QVERIFY(!ran);
-}
-
-void ShellTest::shutdown_does_not_wait_for_work_that_cannot_stop()
-{
-    // Work that pays no heed to the stop request, as an image decode does;
-    // it would run for twenty seconds unless released.
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    {
-        BackgroundThreads threads;
-        threads.start([release, finished] {
-            for (int i = 0; i < 2000 && !*release; ++i)
-                QThread::msleep(10);
-            *finished = true;
-        });
-        threads.stop_all(100);
-        QVERIFY2(!*finished, "stop_all waited for the work to end");
-    }
-    *release = true;
-    QTRY_VERIFY(*finished);
-}
-
-void ShellTest::background_result_reaches_only_a_live_context()
-{
-    BackgroundThreads threads;
-    auto gate = std::make_shared<std::atomic<bool>>(false);
-    const auto work = [gate] {
-        while (!*gate)
-            QThread::msleep(1);
-        return QStringLiteral("result");
-    };
-    QStringList delivered;
-    auto kept = std::make_unique<QObject>();
-    auto dropped = std::make_unique<QObject>();
-    QVERIFY(
-        run_for(threads, kept.get(), work, [&](QString text) { delivered.append(QStringLiteral("kept ") + text); }));
-    QVERIFY(run_for(threads, dropped.get(), work,
-                    [&](QString text) { delivered.append(QStringLiteral("dropped ") + text); }));
-    // Both results are posted before the second context goes; only the live one is handed its result.
-    *gate = true;
-    QTest::qSleep(100);
-    dropped.reset();
-    QTRY_COMPARE(delivered, QStringList{QStringLiteral("kept result")});
-    QTest::qWait(50);
-    QCOMPARE(delivered, QStringList{QStringLiteral("kept result")});
-    threads.stop_all();
-    QVERIFY(!run_for(threads, kept.get(), work, [&](QString) { delivered.append(QStringLiteral("late")); }));
 }
 
 QTEST_MAIN(ShellTest)

@@ -3,30 +3,54 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <functional>
+
+namespace {
+
+// Runs its task when the thread it belongs to ends, after the thread's work
+// (and what that work did after the call) is over.
+struct AtThreadEnd {
+    std::function<void()> task;
+    ~AtThreadEnd()
+    {
+        if (task)
+            task();
+    }
+};
+
+}  // namespace
 
 QJsonValue ScriptedService::api(const QString& endpoint, const std::optional<QJsonValue>&, const QString&,
                                 std::stop_token stop) const
 {
+    const std::shared_ptr<Calls> calls = calls_;
     qsizetype index = 0;
     {
-        std::lock_guard lock(mutex_);
-        index = calls_.size();
-        calls_.append({endpoint, std::nullopt, false, false});
-        changed_.notify_all();
+        std::lock_guard lock(calls->mutex);
+        index = calls->list.size();
+        calls->list.append({endpoint, std::nullopt, false, false, false});
+        calls->changed.notify_all();
     }
+    // Each call comes on a thread of its own (BackgroundThreads): the note is this call's.
+    thread_local AtThreadEnd at_end;
+    at_end.task = [calls, index] {
+        std::lock_guard lock(calls->mutex);
+        calls->list[index].thread_ended = true;
+        calls->changed.notify_all();
+    };
     // Registered and destroyed with the mutex free: the callback takes it.
-    std::stop_callback on_stop(stop, [this, index] {
-        std::lock_guard lock(mutex_);
-        calls_[index].stopped = true;
-        changed_.notify_all();
+    std::stop_callback on_stop(stop, [calls, index] {
+        std::lock_guard lock(calls->mutex);
+        calls->list[index].stopped = true;
+        calls->changed.notify_all();
     });
     std::optional<QJsonValue> reply;
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return calls_[index].reply || calls_[index].stopped; });
-        calls_[index].returned = true;
-        reply = calls_[index].reply;
-        changed_.notify_all();
+        std::unique_lock lock(calls->mutex);
+        calls->changed.wait(lock, [&] { return calls->list[index].reply || calls->list[index].stopped; });
+        calls->list[index].returned = true;
+        reply = calls->list[index].reply;
+        calls->changed.notify_all();
     }
     if (reply)
         return *reply;
@@ -35,37 +59,44 @@ QJsonValue ScriptedService::api(const QString& endpoint, const std::optional<QJs
 
 int ScriptedService::call_count() const
 {
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(calls_.size());
+    std::lock_guard lock(calls_->mutex);
+    return static_cast<int>(calls_->list.size());
 }
 
 QString ScriptedService::endpoint(int call) const
 {
-    std::lock_guard lock(mutex_);
-    return calls_.value(call).endpoint;
+    std::lock_guard lock(calls_->mutex);
+    return calls_->list.value(call).endpoint;
 }
 
 void ScriptedService::answer(int call, const QJsonValue& reply) const
 {
-    std::lock_guard lock(mutex_);
-    calls_[call].reply = reply;
-    changed_.notify_all();
+    std::lock_guard lock(calls_->mutex);
+    calls_->list[call].reply = reply;
+    calls_->changed.notify_all();
 }
 
 bool ScriptedService::returned(int call) const
 {
-    std::lock_guard lock(mutex_);
-    return calls_.value(call).returned;
+    std::lock_guard lock(calls_->mutex);
+    return calls_->list.value(call).returned;
 }
 
 bool ScriptedService::stopped(int call) const
 {
-    std::lock_guard lock(mutex_);
-    return calls_.value(call).stopped;
+    std::lock_guard lock(calls_->mutex);
+    return calls_->list.value(call).stopped;
 }
 
 bool ScriptedService::wait_returned(int call, int ms) const
 {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return calls_[call].returned; });
+    std::unique_lock lock(calls_->mutex);
+    return calls_->changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return calls_->list[call].returned; });
+}
+
+bool ScriptedService::wait_thread_ended(int call, int ms) const
+{
+    std::unique_lock lock(calls_->mutex);
+    return calls_->changed.wait_for(lock, std::chrono::milliseconds(ms),
+                                    [&] { return calls_->list[call].thread_ended; });
 }

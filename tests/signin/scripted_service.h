@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -28,6 +29,10 @@ public:
     bool stopped(int call) const;
     // Waits up to `ms` until the call has returned.
     bool wait_returned(int call, int ms = 15000) const;
+    // Waits up to `ms` until the background thread that made the call has
+    // ended: whatever it did with the answer (posting it to the interface
+    // thread) is done by then.
+    bool wait_thread_ended(int call, int ms = 15000) const;
 
 private:
     struct Call {
@@ -35,8 +40,13 @@ private:
         std::optional<QJsonValue> reply;
         bool stopped = false;
         bool returned = false;
+        bool thread_ended = false;
     };
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    mutable QList<Call> calls_;
+    // Shared with the calls' threads, which may end after the service is gone.
+    struct Calls {
+        std::mutex mutex;
+        std::condition_variable changed;
+        QList<Call> list;
+    };
+    std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
 };

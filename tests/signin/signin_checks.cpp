@@ -4,7 +4,6 @@
 #include "gui_events.h"
 #include "ui_kit/round_btn.h"
 
-#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPainter>
@@ -14,21 +13,15 @@
 
 QColor text_colour(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
 
-QWidget* qr_frame(const App& app) { return test_gui::named(app.root, QStringLiteral("login_qr_frame")); }
+QWidget* qr_frame(const App& app) { return test_gui::named(app.window(), QStringLiteral("login_qr_frame")); }
 
-QLabel* qr_label(const App& app) { return test_gui::named<QLabel>(app.root, QStringLiteral("login_qr_lbl")); }
+QLabel* qr_label(const App& app) { return test_gui::named<QLabel>(app.window(), QStringLiteral("login_qr_lbl")); }
 
-QLabel* status_label(const App& app) { return test_gui::named<QLabel>(app.root, QStringLiteral("login_status")); }
+QLabel* status_label(const App& app) { return test_gui::named<QLabel>(app.window(), QStringLiteral("login_status")); }
 
 RoundBtn* refresh_button(const App& app)
 {
-    return test_gui::named<RoundBtn>(app.root, QStringLiteral("login_refresh_btn"));
-}
-
-QSize text_box_size(const QFont& font)
-{
-    const QFontMetrics metrics(font);
-    return {28 * metrics.horizontalAdvance(u'0') + 32, 10 * metrics.lineSpacing() + 32};
+    return test_gui::named<RoundBtn>(app.window(), QStringLiteral("login_refresh_btn"));
 }
 
 QLabel* find_label(QWidget* root, const QString& text)
@@ -70,13 +63,6 @@ void press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton, {}, QPoi
 bool shows_qr_image(const App& app) { return qr_label(app) && !qr_label(app)->pixmap().isNull(); }
 
 bool status_is(const App& app, const QString& text) { return status_label(app) && status_label(app)->text() == text; }
-
-bool let_pass(App& app, int ms)
-{
-    bool passed = false;
-    app.after(ms, [&passed] { passed = true; });
-    return QTest::qWaitFor([&passed] { return passed; }, ms + WAIT_MS);
-}
 
 QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
 

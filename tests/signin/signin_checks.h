@@ -24,9 +24,6 @@ QLabel* qr_label(const App& app);
 QLabel* status_label(const App& app);
 RoundBtn* refresh_button(const App& app);
 
-// The QR box's label while it shows a text: 28 characters ("0") by 10 lines, 16 px padding.
-QSize text_box_size(const QFont& font);
-
 QLabel* find_label(QWidget* root, const QString& text);
 
 // What is wrong with the card's layout, empty once it has settled as it should:
@@ -41,9 +38,6 @@ void press(QWidget* widget);
 
 bool shows_qr_image(const App& app);
 bool status_is(const App& app, const QString& text);
-
-// Lets `ms` of the application's own timer time pass: timers due earlier have run by then.
-bool let_pass(App& app, int ms);
 
 QJsonObject object(const char* json);
 

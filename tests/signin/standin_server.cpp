@@ -14,6 +14,20 @@ QString query_session(const QString& session) { return QString::fromLatin1(QUrl:
 
 QString request_path(const QJsonValue& entry) { return entry.toObject().value(QLatin1StringView("path")).toString(); }
 
+qint64 request_ms(const QJsonValue& entry)
+{
+    return qRound64(entry.toObject().value(QLatin1StringView("time")).toDouble() * 1000);
+}
+
+bool is_start(const QUrl& url) { return url.path().endsWith(QLatin1StringView("/wx_login_start.php")); }
+
+bool is_check(const QUrl& url) { return url.path().endsWith(QLatin1StringView("/wx_login_check.php")); }
+
+QString session_of(const QUrl& url)
+{
+    return QUrlQuery(url).queryItemValue(QStringLiteral("session_id"), QUrl::FullyDecoded);
+}
+
 }  // namespace
 
 StandinServer::StandinServer() = default;
@@ -68,22 +82,35 @@ QJsonObject StandinServer::check(const QString& session) const
         .toObject();
 }
 
-int count_starts(const QJsonArray& log)
-{
-    int count = 0;
-    for (const QJsonValue& entry : log)
-        if (QUrl(request_path(entry)).path().endsWith(QLatin1StringView("/wx_login_start.php")))
-            ++count;
-    return count;
-}
+int count_starts(const QJsonArray& log) { return static_cast<int>(start_times(log).size()); }
 
 QStringList checked_sessions(const QJsonArray& log)
 {
     QStringList sessions;
     for (const QJsonValue& entry : log) {
         const QUrl url(request_path(entry));
-        if (url.path().endsWith(QLatin1StringView("/wx_login_check.php")))
-            sessions.append(QUrlQuery(url).queryItemValue(QStringLiteral("session_id"), QUrl::FullyDecoded));
+        if (is_check(url))
+            sessions.append(session_of(url));
     }
     return sessions;
+}
+
+QList<qint64> check_times(const QJsonArray& log, const QString& session)
+{
+    QList<qint64> times;
+    for (const QJsonValue& entry : log) {
+        const QUrl url(request_path(entry));
+        if (is_check(url) && session_of(url) == session)
+            times.append(request_ms(entry));
+    }
+    return times;
+}
+
+QList<qint64> start_times(const QJsonArray& log)
+{
+    QList<qint64> times;
+    for (const QJsonValue& entry : log)
+        if (is_start(QUrl(request_path(entry))))
+            times.append(request_ms(entry));
+    return times;
 }

@@ -46,3 +46,7 @@ private:
 int count_starts(const QJsonArray& log);
 // Checks per session in the order served.
 QStringList checked_sessions(const QJsonArray& log);
+// When the server took each check of `session`, in milliseconds on its clock, in order.
+QList<qint64> check_times(const QJsonArray& log, const QString& session);
+// When the server took each QR request, in milliseconds on its clock, in order.
+QList<qint64> start_times(const QJsonArray& log);

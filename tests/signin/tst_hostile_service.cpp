@@ -74,11 +74,10 @@ private:
         AppOptions options;
         options.dialogs = &dialogs_;
         options.service = service ? std::move(service) : standin_.client();
-        options.show_first_screen = false;
         options.poll_interval_ms = 50;
         options.create_shortcut = [] {};
         auto app = std::make_unique<App>(std::move(options));
-        app->root->show();
+        app->window()->show();
         return app;
     }
     // A client of the odd server's `path`, waiting `wait_ms` per wait and `call_ms` in all.
@@ -148,9 +147,8 @@ void HostileServiceTest::service_text_is_cut_and_cleaned()
     QFETCH(QString, status_start);
 
     standin_.config(QJsonObject{{QStringLiteral("fail_start"), message}});
-    auto app = make_app();
     Heartbeat heartbeat;
-    app->_show_login();
+    auto app = make_app();
     QVERIFY(QTest::qWaitFor([&] { return text_colour(status_label(*app)) == qcolor(C::RED); }, WAIT_MS));
 
     const QString status = status_label(*app)->text();
@@ -165,9 +163,8 @@ void HostileServiceTest::long_nickname_is_cut_and_cleaned()
 {
     const QString nickname = QStringLiteral("小明\r\n") + QChar(0x202e) + QString(1'000'000, u'长');
     standin_.config(QJsonObject{{QStringLiteral("nickname"), nickname}, {QStringLiteral("avatar"), QString()}});
-    auto app = make_app();
     Heartbeat heartbeat;
-    app->_show_login();
+    auto app = make_app();
     QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app); }, WAIT_MS));
     standin_.confirm(*app->signin().login_session());
 
@@ -178,9 +175,9 @@ void HostileServiceTest::long_nickname_is_cut_and_cleaned()
     QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
 
     // The workspace's info bar: the name cut and clean, the window at its own size.
-    QVERIFY(QTest::qWaitFor([&] { return app->root->size() == QSize(1060, 760) && !status_label(*app); }, WAIT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return app->window()->size() == QSize(1060, 760) && !status_label(*app); }, WAIT_MS));
     QLabel* shown = nullptr;
-    for (QLabel* label : app->root->findChildren<QLabel*>())
+    for (QLabel* label : app->window()->findChildren<QLabel*>())
         if (label->text().startsWith(QStringLiteral("小明 长")))
             shown = label;
     QVERIFY(shown);
@@ -188,8 +185,9 @@ void HostileServiceTest::long_nickname_is_cut_and_cleaned()
     QVERIFY(shown->text().endsWith(QStringLiteral("…")));
     QVERIFY2(unclean_character(shown->text()).isEmpty(), qPrintable(unclean_character(shown->text())));
     QVERIFY(heartbeat.keeps_ticking());
-    QCOMPARE(app->root->size(), QSize(1060, 760));
-    QVERIFY2(shown->geometry().right() < app->root->width(), qPrintable(QString::number(shown->geometry().right())));
+    QCOMPARE(app->window()->size(), QSize(1060, 760));
+    QVERIFY2(shown->geometry().right() < app->window()->width(),
+             qPrintable(QString::number(shown->geometry().right())));
 }
 
 void HostileServiceTest::qr_text_of_megabytes_shows_the_notice()
@@ -197,9 +195,8 @@ void HostileServiceTest::qr_text_of_megabytes_shows_the_notice()
     // Within the reply cap; the QR encoder would take minutes over it.
     standin_.config(
         QJsonObject{{QStringLiteral("qr_url"), QStringLiteral("https://x.invalid/?") + QString(4'000'000, u'q')}});
-    auto app = make_app();
     Heartbeat heartbeat;
-    app->_show_login();
+    auto app = make_app();
     QVERIFY(QTest::qWaitFor([&] { return text_colour(status_label(*app)) == qcolor(C::ORANGE); }, WAIT_MS));
     QVERIFY(qr_label(*app)->pixmap().isNull());
     QCOMPARE(qr_label(*app)->text().count(u'\n'), 1);
@@ -215,24 +212,23 @@ void HostileServiceTest::overlong_session_id_is_a_malformed_reply()
     const QString longest(MAX_SESSION_ID_CHARS, u's');
     standin_.config(QJsonObject{{QStringLiteral("session_id"), longest + u's'}});
     auto app = make_app();
-    app->_show_login();
     QVERIFY(QTest::qWaitFor([&] { return status_is(*app, QStringLiteral("❌ 获取失败")); }, WAIT_MS));
     QVERIFY(!app->signin().login_session());
-    QVERIFY(let_pass(*app, 500));
-    QVERIFY(checked_sessions(standin_.log()).isEmpty());
 
-    // One character less is taken and polled (as a session the stand-in does not know).
+    // One character less is taken and polled (as a session the stand-in does
+    // not know). A check of the longer one would have gone out with its reply,
+    // before this refresh: the server sees none.
     standin_.config(QJsonObject{{QStringLiteral("session_id"), longest}});
     press(refresh_button(*app));
     QVERIFY(QTest::qWaitFor([&] { return checked_sessions(standin_.log()).contains(longest); }, WAIT_MS));
+    QVERIFY(!checked_sessions(standin_.log()).contains(longest + u's'));
 }
 
 void HostileServiceTest::dripping_reply_ends_at_the_deadline()
 {
     // Each wait is met (a byte every 0.4 s); the call as a whole is not.
-    auto app = make_app(odd_client(QStringLiteral("/drip"), 1000, 1000));
     Heartbeat heartbeat;
-    app->_show_login();
+    auto app = make_app(odd_client(QStringLiteral("/drip"), 1000, 1000));
     QVERIFY(QTest::qWaitFor([&] { return text_colour(status_label(*app)) == qcolor(C::RED); }, WAIT_MS));
     QCOMPARE(status_label(*app)->text(), QStringLiteral("❌ 网络错误: 请求超时 (超过 1 s)"));
     // The timer went on while the call was out, and goes on.
@@ -243,9 +239,8 @@ void HostileServiceTest::dripping_reply_ends_at_the_deadline()
 void HostileServiceTest::refresh_stops_the_superseded_requests()
 {
     // Requests that are never answered, with the app's own waits of 15 s.
-    auto app = make_app(odd_client(QStringLiteral("/hold"), 15000, 60000));
     Heartbeat heartbeat;
-    app->_show_login();
+    auto app = make_app(odd_client(QStringLiteral("/hold"), 15000, 60000));
     for (int press_count = 0; press_count <= 20; ++press_count) {
         if (press_count > 0)
             press(refresh_button(*app));

@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "gui_events.h"
 #include "scripted_dialogs.h"
+#include "sentinel.h"
 #include "service/login_reply.h"
 #include "service/service_client.h"
 #include "service/tls_settings.h"
@@ -8,7 +9,6 @@
 #include "signin/signin_session.h"
 #include "signin_checks.h"
 #include "standin_server.h"
-#include "ui_kit/fonts.h"
 #include "ui_kit/palette.h"
 #include "ui_kit/round_btn.h"
 
@@ -18,11 +18,22 @@
 #include <QFontMetrics>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
 #include <atomic>
+
+namespace {
+
+// The QR box's label while it shows a text: 28 characters ("0") by 10 lines
+// of its font, and 16 px of padding around. In Noto Sans CJK SC a "0" is 7 px
+// at 10 pt and at 9 pt; a line is 19 px at 10 pt, 17 px at 9 pt.
+const QSize QR_TEXT_BOX_10PT(28 * 7 + 32, 10 * 19 + 32);
+const QSize QR_TEXT_BOX_9PT(28 * 7 + 32, 10 * 17 + 32);
+
+}  // namespace
 
 class SigninTest : public QObject {
     Q_OBJECT
@@ -32,8 +43,6 @@ private slots:
     void init();
     void cleanup();
 
-    void reply_reading_data();
-    void reply_reading();
     void screen_is_built_as_laid_out();
     void failed_requests_data();
     void failed_requests();
@@ -58,17 +67,15 @@ private:
         AppOptions options;
         options.dialogs = &dialogs_;
         options.service = service ? std::move(service) : server_.client();
-        options.show_first_screen = false;
         options.poll_interval_ms = poll_interval_ms;
         options.create_shortcut = [count = shortcuts_] { ++*count; };
         auto app = std::make_unique<App>(std::move(options));
-        app->root->show();
+        app->window()->show();
         return app;
     }
-    // Shows the sign-in screen and waits for its QR code; the session it polls.
+    // Waits for the sign-in screen's QR code; the session it polls.
     QString show_qr(App& app)
     {
-        app._show_login();
         if (!QTest::qWaitFor([&app] { return shows_qr_image(app); }, WAIT_MS))
             return {};
         return app.signin().login_session().value_or(QString());
@@ -107,66 +114,19 @@ void SigninTest::cleanup()
     QCOMPARE(test_gui::open_dialogs(), QStringList());
 }
 
-void SigninTest::reply_reading_data()
-{
-    QTest::addColumn<QByteArray>("json");  // the value, or empty for a missing key
-    QTest::addColumn<bool>("truthy");
-    QTest::addColumn<bool>("has_text");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("display");
-
-    const QString fb = QStringLiteral("FALLBACK");
-    QTest::newRow("missing") << QByteArray() << false << false << QString() << fb;
-    QTest::newRow("null") << QByteArray("null") << false << false << QString() << fb;
-    QTest::newRow("false") << QByteArray("false") << false << false << QString() << QStringLiteral("false");
-    QTest::newRow("true") << QByteArray("true") << true << false << QString() << QStringLiteral("true");
-    QTest::newRow("zero") << QByteArray("0") << false << true << QStringLiteral("0") << QStringLiteral("0");
-    QTest::newRow("whole number") << QByteArray("1000000") << true << true << QStringLiteral("1000000")
-                                  << QStringLiteral("1000000");
-    QTest::newRow("long id") << QByteArray("12345678901234") << true << true << QStringLiteral("12345678901234")
-                             << QStringLiteral("12345678901234");
-    QTest::newRow("fraction") << QByteArray("12.5") << true << true << QStringLiteral("12.5") << QStringLiteral("12.5");
-    QTest::newRow("empty text") << QByteArray("\"\"") << false << true << QStringLiteral("") << QStringLiteral("");
-    QTest::newRow("markup") << QByteArray("\"<b>x</b>\"") << true << true << QStringLiteral("<b>x</b>")
-                            << QStringLiteral("<b>x</b>");
-    QTest::newRow("empty list") << QByteArray("[]") << false << false << QString() << QStringLiteral("[]");
-    QTest::newRow("list") << QByteArray("[1]") << true << false << QString() << QStringLiteral("[1]");
-    QTest::newRow("empty object") << QByteArray("{}") << false << false << QString() << QStringLiteral("{}");
-    QTest::newRow("object") << QByteArray("{\"a\":1}") << true << false << QString() << QStringLiteral("{\"a\":1}");
-}
-
-void SigninTest::reply_reading()
-{
-    QFETCH(QByteArray, json);
-    QFETCH(bool, truthy);
-    QFETCH(bool, has_text);
-    QFETCH(QString, text);
-    QFETCH(QString, display);
-
-    const QJsonObject reply =
-        QJsonDocument::fromJson(json.isEmpty() ? QByteArray("{}") : "{\"v\":" + json + "}").object();
-    const QJsonValue value = reply.value(QLatin1StringView("v"));
-    QCOMPARE(reply_truthy(value), truthy);
-    QCOMPARE(reply_text(value).has_value(), has_text);
-    if (has_text)
-        QCOMPARE(*reply_text(value), text);
-    QCOMPARE(reply_display(value, QStringLiteral("FALLBACK")), display);
-}
-
 void SigninTest::screen_is_built_as_laid_out()
 {
     auto app = make_app(2000);
-    app->_show_login();
 
     // Requesting: the state before any reply.
-    QCOMPARE(app->root->size(), QSize(520, 640));
+    QCOMPARE(app->window()->size(), QSize(520, 640));
     QVERIFY(!app->signin().login_closed());
     QCOMPARE(status_label(*app)->text(), QStringLiteral("⏳ 正在获取二维码…"));
     QCOMPARE(text_colour(status_label(*app)), qcolor(C::TEXT1));
     QCOMPARE(qr_label(*app)->text(), QStringLiteral("加载中…"));
     QCOMPARE(qr_label(*app)->font().pointSize(), 10);
     QCOMPARE(text_colour(qr_label(*app)), qcolor(C::TEXT2));
-    QCOMPARE(qr_label(*app)->size(), text_box_size(ui_font(10)));
+    QCOMPARE(qr_label(*app)->size(), QR_TEXT_BOX_10PT);
 
     // The fixed texts: font size, weight, colour.
     struct Expected {
@@ -182,7 +142,7 @@ void SigninTest::screen_is_built_as_laid_out()
         {QStringLiteral("客服微信：") + config::WECHAT_ID, 9, false, C::TEXT2},
     };
     for (const Expected& expected : texts) {
-        QLabel* label = find_label(app->root, expected.text);
+        QLabel* label = find_label(app->window(), expected.text);
         QVERIFY2(label, qPrintable(expected.text));
         QCOMPARE(label->font().pointSize(), expected.points);
         QCOMPARE(label->font().bold(), expected.bold);
@@ -193,10 +153,10 @@ void SigninTest::screen_is_built_as_laid_out()
 
     RoundBtn* refresh = refresh_button(*app);
     QCOMPARE(refresh->size(), QSize(130, 34));
-    QCOMPARE(refresh->_lbl->text(), QStringLiteral("刷新二维码"));
-    QCOMPARE(refresh->_c1, qcolor(C::BG3));
-    QCOMPARE(refresh->_c2, qcolor(C::BG4));
-    QCOMPARE(text_colour(refresh->_lbl), qcolor(C::TEXT1));
+    QCOMPARE(refresh->text(), QStringLiteral("刷新二维码"));
+    QCOMPARE(refresh->colour(), qcolor(C::BG3));
+    QCOMPARE(refresh->hover_colour(), qcolor(C::BG4));
+    QCOMPARE(refresh->text_colour(), qcolor(C::TEXT1));
 
     // Waiting for the scan: the box holds the 180 px code and its padding, and
     // everything still fits inside the card's padding.
@@ -210,7 +170,8 @@ void SigninTest::screen_is_built_as_laid_out()
     QWidget* content = qr_frame(*app)->parentWidget();
     QCOMPARE(content->palette().color(QPalette::Window), qcolor(C::BG2));
     QCOMPARE(content->parentWidget()->size(), QSize(420, 560));
-    QCOMPARE(content->parentWidget()->geometry().center(), app->_screen()->rect().center());
+    // The 420 x 560 card in the middle of the 520 x 640 window.
+    QTRY_COMPARE_WITH_TIMEOUT(content->parentWidget()->mapTo(app->window(), QPoint(0, 0)), QPoint(50, 40), WAIT_MS);
     QCOMPARE(find_label(content, QStringLiteral("🎬"))->geometry().top(), 30);
     // The frame grows when the code arrives; the column re-centres it on its
     // next layout pass, which a loaded machine may not have run yet.
@@ -242,7 +203,6 @@ void SigninTest::failed_requests()
 
     server_.config(config);
     auto app = make_app(50);
-    app->_show_login();
     QVERIFY(QTest::qWaitFor([&] { return status_is(*app, status); }, WAIT_MS));
     QCOMPARE(text_colour(status_label(*app)), qcolor(C::RED));
     QCOMPARE(status_label(*app)->textFormat(), Qt::PlainText);
@@ -269,7 +229,6 @@ void SigninTest::long_message_is_cut_to_the_card()
     const QString message = QStringLiteral("服务维护中，请稍后再试。").repeated(20);
     server_.config(QJsonObject{{QStringLiteral("fail_start"), message}});
     auto app = make_app(50);
-    app->_show_login();
     QVERIFY(QTest::qWaitFor([&] { return status_label(*app)->text().startsWith(QStringLiteral("❌ 服务维护中")); },
                             WAIT_MS));
     const QStringList lines = status_label(*app)->text().split(QLatin1Char('\n'));
@@ -289,7 +248,6 @@ void SigninTest::network_failure_is_shown()
 {
     const QString base = QStringLiteral("https://127.0.0.1:%1/shipinxitong/api").arg(refused_port());
     auto app = make_app(50, std::make_shared<const ServiceClient>(base, make_tls_settings()));
-    app->_show_login();
     QVERIFY(
         QTest::qWaitFor([&] { return status_label(*app)->text() != QStringLiteral("⏳ 正在获取二维码…"); }, WAIT_MS));
     QVERIFY2(status_label(*app)->text().startsWith(QStringLiteral("❌ 网络错误: ")),
@@ -302,7 +260,8 @@ void SigninTest::first_check_at_once_then_one_interval_later()
 {
     // The real interval: the first check goes out with the code, the next one
     // an interval after the first reply, never earlier.
-    auto app = make_app(2000);
+    constexpr int interval = 2000;
+    auto app = make_app(interval);
     const QString session = show_qr(*app);
     QVERIFY(!session.isEmpty());
     QCOMPARE(status_label(*app)->text(), QStringLiteral("📱 打开微信，扫描上方二维码"));
@@ -311,13 +270,19 @@ void SigninTest::first_check_at_once_then_one_interval_later()
     QVERIFY(qr_label(*app)->text().isEmpty());
     QCOMPARE(qr_label(*app)->pixmap().size(), QSize(180, 180));
 
-    QVERIFY(let_pass(*app, 1000));
-    QCOMPARE(count_starts(server_.log()), 1);
-    QCOMPARE(checks_of(session), 1);
-
+    // When the server took them: the start, the first check soon after it,
+    // the second an interval (coarse timers: 5 % early at worst) after the first.
     QVERIFY(QTest::qWaitFor([&] { return checks_of(session) == 2; }, WAIT_MS));
-    QVERIFY(let_pass(*app, 1000));
-    QCOMPARE(checks_of(session), 2);
+    const QJsonArray log = server_.log();
+    const QList<qint64> starts = start_times(log);
+    const QList<qint64> checks = check_times(log, session);
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(checks.size(), 2);
+    const qint64 first_gap = checks[0] - starts[0];
+    const qint64 second_gap = checks[1] - checks[0];
+    QVERIFY2(first_gap < interval / 2, qPrintable(QString::number(first_gap)));
+    QVERIFY2(second_gap >= interval * 95 / 100 && second_gap < interval * 3 / 2,
+             qPrintable(QString::number(second_gap)));
 }
 
 void SigninTest::qr_image_reads_back_as_the_address()
@@ -345,7 +310,6 @@ void SigninTest::text_too_long_for_a_qr_code()
     const QString address = QStringLiteral("https://login.example.invalid/?q=") + QString(5000, u'q');
     server_.config(QJsonObject{{QStringLiteral("qr_url"), address}});
     auto app = make_app(50);
-    app->_show_login();
     QVERIFY(QTest::qWaitFor([&] { return text_colour(status_label(*app)) == qcolor(C::ORANGE); }, WAIT_MS));
     QVERIFY(!status_label(*app)->text().isEmpty());
 
@@ -355,7 +319,7 @@ void SigninTest::text_too_long_for_a_qr_code()
     QCOMPARE(box->text().count(u'\n'), 1);
     QCOMPARE(box->font().pointSize(), 9);
     QCOMPARE(text_colour(box), qcolor(C::TEXT1));
-    QCOMPARE(box->size(), text_box_size(ui_font(9)));
+    QCOMPARE(box->size(), QR_TEXT_BOX_9PT);
     QVERIFY2(fits(*app), qPrintable(layout_problem(*app)));
 
     // Polling runs all the same.
@@ -376,7 +340,9 @@ void SigninTest::expired_stops_polling()
     QVERIFY(shows_qr_image(*app));  // the old code stays
     QVERIFY(!app->signin().login_closed());
     const int checks = checks_of(session);
-    QVERIFY(let_pass(*app, 10 * interval));
+    // Past the next ten checks a running chain would send.
+    const Sentinel ten_intervals(10 * interval);
+    QTRY_VERIFY_WITH_TIMEOUT(ten_intervals.passed(), WAIT_MS);
     QCOMPARE(checks_of(session), checks);
 
     // Refresh: back to the text box at once, then a new code for a new session.
@@ -384,7 +350,7 @@ void SigninTest::expired_stops_polling()
     QCOMPARE(status_label(*app)->text(), QStringLiteral("⏳ 正在获取二维码…"));
     QVERIFY(qr_label(*app)->pixmap().isNull());
     QCOMPARE(qr_label(*app)->text(), QStringLiteral("加载中…"));
-    QCOMPARE(qr_label(*app)->size(), text_box_size(ui_font(10)));
+    QCOMPARE(qr_label(*app)->size(), QR_TEXT_BOX_10PT);
     QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->signin().login_session() != session; }, WAIT_MS));
     QVERIFY(QTest::qWaitFor([&] { return checks_of(*app->signin().login_session()) > 0; }, WAIT_MS));
 }
@@ -410,15 +376,16 @@ void SigninTest::refresh_ends_every_chain()
     const QString second = *app->signin().login_session();
     QVERIFY(QTest::qWaitFor([&] { return checks_of(second) > 0; }, WAIT_MS));
 
-    // Over ten intervals one chain asks about the new session: at most one
-    // check per (coarse, 5 % early at worst) interval; two chains would ask
-    // nearly twice as often. The old session is not asked about again.
-    const int before = checks_of(second);
-    QVERIFY(let_pass(*app, 10 * interval));
+    // One chain asks about the new session: an interval (coarse timers: 5 %
+    // early at worst) between its checks as the server took them; a second
+    // chain would put checks closer together. The old session is not asked
+    // about again.
+    QVERIFY(QTest::qWaitFor([&] { return checks_of(second) >= 5; }, WAIT_MS));
     const QJsonArray log = server_.log();
+    const QList<qint64> times = check_times(log, second);
+    for (qsizetype i = 1; i < times.size(); ++i)
+        QVERIFY2(times[i] - times[i - 1] >= interval * 95 / 100, qPrintable(QString::number(times[i] - times[i - 1])));
     const QStringList checked = checked_sessions(log);
-    const int during = checked.count(second) - before;
-    QVERIFY2(during >= 3 && during <= 12, qPrintable(QString::number(during)));
     QCOMPARE(checked.mid(checked.indexOf(second)).count(first), 0);
     QVERIFY(!app->signin().token());
     QVERIFY(!app->signin().login_closed());
@@ -470,7 +437,7 @@ void SigninTest::confirmed_signs_in()
     QVERIFY(QTest::qWaitFor([&] { return shortcuts_->load() == 1; }, WAIT_MS));
 
     // The workspace opens after the welcome pause; the sign-in screen is gone.
-    QVERIFY(QTest::qWaitFor([&] { return app->root->size() == QSize(1060, 760); }, WAIT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return app->window()->size() == QSize(1060, 760); }, WAIT_MS));
     QVERIFY(QTest::qWaitFor([&] { return !status_label(*app); }, WAIT_MS));
     QVERIFY(app->signin().login_closed());
     QCOMPARE(shortcuts_->load(), 1);
@@ -496,7 +463,7 @@ void SigninTest::confirmed_without_a_usable_user()
     QVERIFY(!app->signin().token());
     QVERIFY(app->signin().user_data().isEmpty());
     QVERIFY(!app->signin().login_closed());
-    QCOMPARE(app->root->size(), QSize(520, 640));
+    QCOMPARE(app->window()->size(), QSize(520, 640));
 
     // The screen stays usable: a refresh brings a new code for a new session.
     server_.config(object(R"({"user_raw": {"nickname": "小明"}})"));
@@ -519,13 +486,14 @@ void SigninTest::sign_out()
     auto app = make_app(50);
     const QString session = scan_and_confirm(*app);
     QVERIFY(!session.isEmpty());
-    QVERIFY(QTest::qWaitFor([&] { return app->root->size() == QSize(1060, 760) && !status_label(*app); }, WAIT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return app->window()->size() == QSize(1060, 760) && !status_label(*app); }, WAIT_MS));
     const auto token = app->signin().token();
     const QJsonObject user = app->signin().user_data();
-    QWidget* workspace = app->_screen();
+    const QPointer<QWidget> workspace = test_gui::named(app->window(), QStringLiteral("notebook"));
+    QVERIFY(workspace);
 
     dialogs_.answers.enqueue(answer);
-    press(test_gui::named(app->root, QStringLiteral("logout_btn")));
+    press(test_gui::named(app->window(), QStringLiteral("logout_btn")));
     QCOMPARE(dialogs_.calls.size(), 1);
     QCOMPARE(dialogs_.calls.first().kind, ScriptedDialogs::Kind::Ask);
     QCOMPARE(dialogs_.calls.first().title, QStringLiteral("确认"));
@@ -534,14 +502,14 @@ void SigninTest::sign_out()
     if (!answer) {
         QCOMPARE(app->signin().token(), token);
         QCOMPARE(app->signin().user_data(), user);
-        QCOMPARE(app->_screen(), workspace);
-        QCOMPARE(app->root->size(), QSize(1060, 760));
+        QCOMPARE(test_gui::named(app->window(), QStringLiteral("notebook")), workspace.data());
+        QCOMPARE(app->window()->size(), QSize(1060, 760));
         QVERIFY(app->signin().login_closed());
         return;
     }
     QVERIFY(!app->signin().token());
     QVERIFY(app->signin().user_data().isEmpty());
-    QCOMPARE(app->root->size(), QSize(520, 640));
+    QCOMPARE(app->window()->size(), QSize(520, 640));
     QCOMPARE(status_label(*app)->text(), QStringLiteral("⏳ 正在获取二维码…"));
     QCOMPARE(app->signin().login_session(), std::optional<QString>(session));  // untouched until the new reply
     QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->signin().login_session() != session; }, WAIT_MS));
@@ -552,7 +520,6 @@ void SigninTest::replies_after_the_window_closed_are_dropped()
 {
     {
         auto app = make_app(50);
-        app->_show_login();
     }  // closed with its QR request still out
     QVERIFY(QTest::qWaitFor([&] { return count_starts(server_.log()) == 1; }, WAIT_MS));
 

@@ -1,8 +1,8 @@
 #include "scripted_service.h"
+#include "sentinel.h"
 
 #include "runtime/background_threads.h"
 #include "signin/signin_session.h"
-#include "ui_kit/palette.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,8 +52,6 @@ private:
     {
         return QTest::qWaitFor([&] { return service_->call_count() >= count; }, WAIT_MS);
     }
-    // Lets queued replies and timers run for a while.
-    void let_events_run(int ms) { QTest::qWait(ms); }
 
     ScriptedService* service_ = nullptr;  // owned by the session's shared pointer
     std::shared_ptr<const ScriptedService> service_owner_;
@@ -61,6 +59,7 @@ private:
     std::unique_ptr<SignInSession> session_;
     std::shared_ptr<std::atomic<int>> shortcuts_;
     QStringList statuses_;
+    QList<SignInStatus> kinds_;
     int qr_images_ = 0;
     int confirmations_ = 0;
 };
@@ -75,10 +74,13 @@ void SigninSessionTest::init()
     session_ = std::make_unique<SignInSession>(service_owner_, *threads_,
                                                SignInSession::Options{POLL_MS, [count = shortcuts_] { ++*count; }});
     statuses_.clear();
+    kinds_.clear();
     qr_images_ = 0;
     confirmations_ = 0;
-    connect(session_.get(), &SignInSession::status_changed, this,
-            [this](const QString& text, const char*) { statuses_.append(text); });
+    connect(session_.get(), &SignInSession::status_changed, this, [this](const QString& text, SignInStatus kind) {
+        statuses_.append(text);
+        kinds_.append(kind);
+    });
     connect(session_.get(), &SignInSession::qr_ready, this, [this] { ++qr_images_; });
     connect(session_.get(), &SignInSession::confirmed, this, [this] { ++confirmations_; });
 }
@@ -95,6 +97,7 @@ void SigninSessionTest::qr_then_checks_until_confirmed()
 {
     session_->start_qr();
     QCOMPARE(statuses_, QStringList{QStringLiteral("⏳ 正在获取二维码…")});
+    QCOMPARE(kinds_, QList<SignInStatus>{SignInStatus::working});
     QVERIFY(!session_->login_closed());
     QVERIFY(calls_reach(1));
     QCOMPARE(service_->endpoint(0), START);
@@ -102,11 +105,13 @@ void SigninSessionTest::qr_then_checks_until_confirmed()
     service_->answer(0, QR_S1);
     QTRY_COMPARE_WITH_TIMEOUT(qr_images_, 1, WAIT_MS);
     QCOMPARE(statuses_.last(), QStringLiteral("📱 打开微信，扫描上方二维码"));
+    QCOMPARE(kinds_.last(), SignInStatus::prompt);
     QCOMPARE(session_->login_session(), std::optional<QString>(QStringLiteral("s1")));
     // The first check goes out with the code, the next only after its reply.
     QVERIFY(calls_reach(2));
     QCOMPARE(service_->endpoint(1), check("s1"));
-    let_events_run(5 * POLL_MS);
+    const Sentinel five_intervals(5 * POLL_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(five_intervals.passed(), WAIT_MS);
     QCOMPARE(service_->call_count(), 2);
     QCOMPARE(session_->login_poll_id(), std::nullopt);
 
@@ -121,9 +126,11 @@ void SigninSessionTest::qr_then_checks_until_confirmed()
     QCOMPARE(session_->user_data(), object(R"({"nickname": "小明"})"));
     QVERIFY(session_->login_closed());
     QCOMPARE(statuses_.last(), QStringLiteral("✅ 登录成功，欢迎 小明！"));
+    QCOMPARE(kinds_.last(), SignInStatus::signed_in);
     QTRY_COMPARE_WITH_TIMEOUT(shortcuts_->load(), 1, WAIT_MS);
     // Confirmed: no further check.
-    let_events_run(5 * POLL_MS);
+    const Sentinel after_confirmation(5 * POLL_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(after_confirmation.passed(), WAIT_MS);
     QCOMPARE(service_->call_count(), 3);
 
     session_->sign_out();
@@ -152,15 +159,16 @@ void SigninSessionTest::refresh_drops_the_old_chain()
     // Its reply comes in and is posted, but the refresh comes first in the
     // interface thread: the old chain goes with the reply queued for it.
     service_->answer(1, late_reply);
-    QVERIFY(service_->wait_returned(1));
-    QTest::qSleep(50);  // lets the background thread post the reply
+    QVERIFY(service_->wait_thread_ended(1));  // the reply is posted
     const auto poll_id = session_->login_poll_id();
     session_->start_qr();
     const QStringList before = statuses_;
 
     QVERIFY(calls_reach(3));
     QCOMPARE(service_->endpoint(2), START);
-    let_events_run(10 * POLL_MS);
+    // Behind the late reply, and past the poll a "waiting" answer would start.
+    const Sentinel after_reply(10 * POLL_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(after_reply.passed(), WAIT_MS);
     QCOMPARE(statuses_, before);
     QCOMPARE(confirmations_, 0);
     QCOMPARE(session_->token(), std::nullopt);
@@ -182,8 +190,10 @@ void SigninSessionTest::refresh_stops_a_waiting_qr_request()
     session_->start_qr();
     // The first request is told to stop; its failure answer is never shown.
     QTRY_VERIFY_WITH_TIMEOUT(service_->stopped(0), WAIT_MS);
+    QVERIFY(service_->wait_thread_ended(0));  // its failure answer is posted
     QVERIFY(calls_reach(2));
-    let_events_run(10 * POLL_MS);
+    const Sentinel after_answer;
+    QTRY_VERIFY_WITH_TIMEOUT(after_answer.passed(), WAIT_MS);
     QCOMPARE(statuses_, (QStringList{QStringLiteral("⏳ 正在获取二维码…"), QStringLiteral("⏳ 正在获取二维码…")}));
 
     service_->answer(1, QR_S2);
@@ -198,7 +208,9 @@ void SigninSessionTest::closed_session_drops_replies()
     session_->close();  // as when the workspace opens
     QTRY_VERIFY_WITH_TIMEOUT(service_->stopped(0), WAIT_MS);
     service_->answer(0, QR_S1);
-    let_events_run(10 * POLL_MS);
+    QVERIFY(service_->wait_thread_ended(0));  // its answer is posted
+    const Sentinel after_answer(10 * POLL_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(after_answer.passed(), WAIT_MS);
     QCOMPARE(qr_images_, 0);
     QCOMPARE(statuses_.size(), 1);
     QCOMPARE(session_->login_session(), std::nullopt);
@@ -213,7 +225,9 @@ void SigninSessionTest::session_gone_with_a_request_out()
     // The request was told to stop; its reply reaches nobody.
     QTRY_VERIFY_WITH_TIMEOUT(service_->returned(0), WAIT_MS);
     QVERIFY(service_->stopped(0));
-    let_events_run(10 * POLL_MS);
+    QVERIFY(service_->wait_thread_ended(0));  // its answer is posted
+    const Sentinel after_answer;
+    QTRY_VERIFY_WITH_TIMEOUT(after_answer.passed(), WAIT_MS);
     QCOMPARE(statuses_.size(), 1);
 }
 

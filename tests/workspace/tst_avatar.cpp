@@ -295,7 +295,7 @@ void AvatarTest::avatar_of_a_gone_screen_is_dropped()
     http_.requests.clear();
     Workspace w(dialogs_, QJsonObject{{QStringLiteral("avatar"), http_.url(QStringLiteral("/red.png")).toString()}});
     QPointer<QLabel> first = w.avatar_lbl();
-    w.app->_show_main();  // the first screen goes before its picture can arrive
+    w.sign_in_again();  // the first screen goes before its picture can arrive
     QTRY_VERIFY(first.isNull());
     QTRY_COMPARE(http_.requests.size(), 2);
     QTRY_VERIFY(!w.avatar_lbl()->pixmap().isNull());

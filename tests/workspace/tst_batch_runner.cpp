@@ -202,8 +202,8 @@ void BatchRunnerTest::summary_after_a_batch()
     w.start(tab);
 
     QVERIFY(w.processing());
-    QVERIFY(start->_dis);
-    QCOMPARE(start->_lbl->text(), restore ? QStringLiteral("还原中…") : QStringLiteral("处理中…"));
+    QVERIFY(start->disabled());
+    QCOMPARE(start->text(), restore ? QStringLiteral("还原中…") : QStringLiteral("处理中…"));
     QCOMPARE(dialogs_.calls.last().title, QStringLiteral("确认"));
     QCOMPARE(dialogs_.calls.last().text,
              (restore ? QStringLiteral("还原 %1 个视频？") : QStringLiteral("处理 %1 个视频？")).arg(paths.size()));
@@ -224,7 +224,7 @@ void BatchRunnerTest::summary_after_a_batch()
         QCOMPARE(box.details.contains(name + QStringLiteral("\n原因：")), sources.at(i) != Source::good);
     }
     QVERIFY(!w.processing());
-    QCOMPARE(start->_lbl->text(), restore ? QStringLiteral("↩️ 开始还原") : QStringLiteral("▶ 开始处理"));
+    QCOMPARE(start->text(), restore ? QStringLiteral("↩️ 开始还原") : QStringLiteral("▶ 开始处理"));
 
     // Each tile ends done or failed; only the done files have an output.
     const QString suffix = restore ? QStringLiteral("_已还原.mp4") : QStringLiteral("_已处理.mp4");
@@ -243,7 +243,7 @@ void BatchRunnerTest::summary_after_a_batch()
 
     // The finished list, failed files too, empties a moment after the box; the other tab keeps its own.
     QTRY_VERIFY_WITH_TIMEOUT(w.state(tab).files.isEmpty(), 10000);
-    QVERIFY(!start->_dis);  // usable again once its list is cleared
+    QVERIFY(!start->disabled());  // usable again once its list is cleared
     QCOMPARE(w.page(tab)->card_count(), 0);
     QCOMPARE(w.cnt(tab)->text(), QStringLiteral("0 个文件"));
     QCOMPARE(w.state(other_tab).files, QStringList{other});
@@ -415,7 +415,7 @@ void BatchRunnerTest::start_checks_come_first()
     QCOMPARE(dialogs_.calls.last().title, title);
     QCOMPARE(dialogs_.calls.last().text, text);
     QVERIFY(!w.processing());
-    QCOMPARE(start->_lbl->text(), restore ? QStringLiteral("↩️ 开始还原") : QStringLiteral("▶ 开始处理"));
+    QCOMPARE(start->text(), restore ? QStringLiteral("↩️ 开始还原") : QStringLiteral("▶ 开始处理"));
     QCOMPARE((restore ? w.state(Tab::rest).files : w.state(Tab::proc).files).size(), with_file ? 1 : 0);
     // Nothing ran: the folder holds the source alone.
     QCOMPARE(test_media::entries(dir).size(), with_file ? 1 : 0);
@@ -438,14 +438,14 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
 
     // What the batch ignores looks disabled; the other tab's list still works.
     const auto looks_disabled = [](RoundBtn* button) {
-        return button->_dis && button->background() == qcolor(C::BG3) &&
-               button->_lbl->palette().color(QPalette::WindowText) == qcolor(C::TEXT2);
+        return button->disabled() && button->background() == qcolor(C::BG3) &&
+               button->text_colour() == qcolor(C::TEXT2);
     };
     for (const char* ending : {"_add_btn", "_clear_btn", "_sel_btn", "_btn"})
         QVERIFY2(looks_disabled(w.button(Tab::proc, ending)), ending);
     QVERIFY(looks_disabled(w.start_btn(Tab::rest)));
     for (const char* ending : {"_add_btn", "_clear_btn", "_sel_btn"})
-        QVERIFY2(!w.button(Tab::rest, ending)->_dis, ending);
+        QVERIFY2(!w.button(Tab::rest, ending)->disabled(), ending);
     // No hover on a disabled button.
     test_gui::hover(w.button(Tab::proc, "_add_btn"), true);
     QCOMPARE(w.button(Tab::proc, "_add_btn")->background(), qcolor(C::BG3));
@@ -489,16 +489,16 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
     // Cleared: everything works and looks so again.
     for (const Tab tab : TABS)
         for (const char* ending : {"_add_btn", "_clear_btn", "_sel_btn", "_btn"})
-            QVERIFY2(!w.button(tab, ending)->_dis, ending);
+            QVERIFY2(!w.button(tab, ending)->disabled(), ending);
     QVERIFY(!w.card(Tab::rest, more)->xbtn->isHidden());
 
     // Now the restore tab runs and the process tab's start is the one ignored.
     w.start(Tab::rest);
     QVERIFY(w.processing());
-    QCOMPARE(w.start_btn(Tab::rest)->_lbl->text(), QStringLiteral("还原中…"));
-    QCOMPARE(w.start_btn(Tab::proc)->_lbl->text(), QStringLiteral("▶ 开始处理"));
+    QCOMPARE(w.start_btn(Tab::rest)->text(), QStringLiteral("还原中…"));
+    QCOMPARE(w.start_btn(Tab::proc)->text(), QStringLiteral("▶ 开始处理"));
     QVERIFY(looks_disabled(w.start_btn(Tab::proc)));
-    QVERIFY(!w.button(Tab::proc, "_add_btn")->_dis);
+    QVERIFY(!w.button(Tab::proc, "_add_btn")->disabled());
     w.add_proc({proc.first()});  // unlocked again after its clear
     QCOMPARE(w.state(Tab::proc).files, QStringList{proc.first()});
     const auto restore_calls = dialogs_.calls.size();
@@ -520,13 +520,14 @@ void BatchRunnerTest::new_screen_shows_the_running_batch()
     QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, stuck)->plbl->text() == ANALYSING, 120000);
     QPointer<VideoCard> old_tile = w.card(Tab::proc, stuck);
 
-    w.app->_show_main();  // as after signing out and in again while the batch runs
+    w.sign_in_again();  // as after signing out and in again while the batch runs
     QTRY_VERIFY(old_tile.isNull());
+    QTRY_COMPARE(w.page(Tab::proc)->tiles_waiting(), 0);
     QVERIFY(w.card(Tab::proc, stuck));
     QCOMPARE(w.card(Tab::proc, done)->plbl->text(), QStringLiteral("✓ 完成"));
     QCOMPARE(w.card(Tab::proc, stuck)->plbl->text(), ANALYSING);
-    QVERIFY(w.start_btn(Tab::proc)->_dis);
-    QCOMPARE(w.start_btn(Tab::proc)->_lbl->text(), QStringLiteral("处理中…"));
+    QVERIFY(w.start_btn(Tab::proc)->disabled());
+    QCOMPARE(w.start_btn(Tab::proc)->text(), QStringLiteral("处理中…"));
     QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("2 个文件"));
     // The App goes while the job runs: its destructor stops the batch.
     w.app.reset();
@@ -791,7 +792,7 @@ void BatchRunnerTest::question_open_while_things_change()
     w.start(Tab::proc);
 
     // The process tab's batch does not start after the yes.
-    QCOMPARE(w.start_btn(Tab::proc)->_lbl->text(), QStringLiteral("▶ 开始处理"));
+    QCOMPARE(w.start_btn(Tab::proc)->text(), QStringLiteral("▶ 开始处理"));
     QVERIFY(!w.state(Tab::proc).locked);
     if (meanwhile == 0) {
         QVERIFY(!w.processing());
@@ -799,7 +800,7 @@ void BatchRunnerTest::question_open_while_things_change()
         return;
     }
     QVERIFY(w.processing());
-    QCOMPARE(w.start_btn(Tab::rest)->_lbl->text(), QStringLiteral("还原中…"));
+    QCOMPARE(w.start_btn(Tab::rest)->text(), QStringLiteral("还原中…"));
     QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 120000);
     QCOMPARE(dialogs_.boxes().first().text, QStringLiteral("全部还原成功！共 1 个"));
     QCOMPARE(test_media::entries(dir).filter(QStringLiteral("_已处理")), QStringList());

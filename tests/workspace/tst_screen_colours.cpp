@@ -75,7 +75,7 @@ QImage grab(QWidget* widget, const QRect& area = {})
 RoundBtn* button_with_text(QWidget* root, const QString& text)
 {
     for (RoundBtn* button : root->findChildren<RoundBtn*>())
-        if (button->_lbl->text() == text)
+        if (button->text() == text)
             return button;
     return nullptr;
 }
@@ -181,11 +181,11 @@ void ScreenColoursTest::marks_are_single_coloured()
         QWidget* page = ws.notebook()->currentWidget();
         RoundBtn* add = button_with_text(page, QStringLiteral("➕ 添加视频"));
         QVERIFY(add);
-        image = grab(add->_lbl);
+        image = grab(add->findChild<QLabel*>());
     } else if (which == QLatin1StringView("rest start")) {
         ws.notebook()->setCurrentIndex(1);
-        QCOMPARE(ws.start_btn(Tab::rest)->_lbl->text(), QStringLiteral("↩️ 开始还原"));
-        image = grab(ws.start_btn(Tab::rest)->_lbl);
+        QCOMPARE(ws.start_btn(Tab::rest)->text(), QStringLiteral("↩️ 开始还原"));
+        image = grab(ws.start_btn(Tab::rest)->findChild<QLabel*>());
     } else {
         QTabBar* bar = ws.notebook()->tabBar();
         image = grab(bar, bar->tabRect(which.back().digitValue()));

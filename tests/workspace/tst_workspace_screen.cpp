@@ -136,10 +136,10 @@ void WorkspaceScreenTest::screen_has_its_bars_tabs_and_controls()
                                          QStringLiteral("▶ 开始处理"), C::BLUE},
                                 Expected{w.start_btn(Tab::rest), w.cnt(Tab::rest), w.out_lbl(Tab::rest),
                                          QStringLiteral("↩️ 开始还原"), C::GREEN}}) {
-        QCOMPARE(tab.btn->_lbl->text(), tab.text);
-        QCOMPARE(tab.btn->_c1, qcolor(tab.colour));
+        QCOMPARE(tab.btn->text(), tab.text);
+        QCOMPARE(tab.btn->colour(), qcolor(tab.colour));
         QCOMPARE(tab.btn->size(), QSize(120, 38));
-        QVERIFY(!tab.btn->_dis);
+        QVERIFY(!tab.btn->disabled());
         QCOMPARE(tab.cnt->text(), QStringLiteral("0 个文件"));
         QCOMPARE(tab.out->text(), QStringLiteral("（同原目录）"));
         QCOMPARE(tab.out->palette().color(QPalette::WindowText), qcolor(C::CYAN));
@@ -148,7 +148,7 @@ void WorkspaceScreenTest::screen_has_its_bars_tabs_and_controls()
     const auto buttons = w.start_btn(Tab::proc)->parentWidget()->findChildren<RoundBtn*>();
     QStringList button_texts;
     for (const RoundBtn* button : buttons)
-        button_texts.append(button->_lbl->text());
+        button_texts.append(button->text());
     // The stop button sits beside the start button, shown only while a batch runs.
     QCOMPARE(button_texts, (QStringList{QStringLiteral("➕ 添加视频"), QStringLiteral("清空"), QStringLiteral("选择"),
                                         QStringLiteral("停止"), QStringLiteral("▶ 开始处理")}));
@@ -412,7 +412,7 @@ void WorkspaceScreenTest::new_screen_shows_the_surviving_lists()
     QList<QPointer<VideoCard>> old_tiles = tiles_of(w, Tab::proc);
     old_tiles.append(w.card(Tab::rest, paths.first()));
 
-    w.app->_show_main();  // as after signing out and in again
+    w.sign_in_again();  // as after signing out and in again
     for (const auto& tile : old_tiles)
         QTRY_VERIFY(tile.isNull());
     QTRY_COMPARE(w.page(Tab::proc)->tiles_waiting(), 0);

@@ -31,10 +31,18 @@ Workspace::Workspace(ScriptedDialogs& scripted, const QJsonObject& user, std::un
     options.batch_jobs = jobs;
     options.dialogs = &dialogs;
     options.show_first_screen = false;
+    options.welcome_delay_ms = 0;
     options.processor = processor ? std::move(processor) : std::make_unique<VideoProcessor>();
     app = std::make_unique<App>(std::move(options));
+    // The workspace screen follows a held sign-in.
     app->signin().sign_in(QStringLiteral("token"), user);
-    app->_show_main();
+    QVERIFY2(QTest::qWaitFor([this] { return page(Tab::proc) != nullptr; }, 10000), "no workspace screen");
+}
+
+void Workspace::sign_in_again()
+{
+    const QJsonObject user = app->signin().user_data();
+    app->signin().sign_in(QStringLiteral("token"), user);
 }
 
 Workspace::~Workspace() = default;

@@ -30,7 +30,7 @@ struct Workspace {
                        std::unique_ptr<VideoProcessor> processor = nullptr, int jobs = 1);
     ~Workspace();
 
-    QWidget* root() const { return app->root; }
+    QWidget* root() const { return app->window(); }
     TabPage* page(Tab tab) const;
     // A control of the tab by its name's ending: "_btn" (start), "_add_btn",
     // "_clear_btn", "_sel_btn".
@@ -45,6 +45,8 @@ struct Workspace {
     VideoCard* card(Tab tab, const QString& path) const;
     const TabState& state(Tab tab) const;
     bool processing() const { return app->processing(); }
+    // The same user signs in again: a new workspace screen replaces the shown one.
+    void sign_in_again();
 
     // Presses the tab's add button; its open dialog returns `paths`.
     void add(Tab tab, const QStringList& paths);

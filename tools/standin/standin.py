@@ -211,7 +211,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         with self.server.log_lock:
             self.server.log.append({"method": self.command, "path": self.path,
-                                    "headers": dict(self.headers.items())})
+                                    "headers": dict(self.headers.items()), "time": time.monotonic()})
 
     def _reply(self, fields):
         """Drops the fields that the settings say to leave out."""

@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -25,18 +28,21 @@ QProcessEnvironment base_environment()
     return base;
 }
 
-// The command for a shortcut with plain paths: the reference script.
-QString reference_script()
-{
-    ShortcutPaths plain;
-    plain.link = QStringLiteral("C:/Desktop/a.lnk");
-    plain.target = QStringLiteral("C:/app/a.exe");
-    plain.working_dir = QStringLiteral("C:/app");
-    plain.description = QStringLiteral("a");
-    return build_shortcut_command(plain, {}).arguments.last();
-}
+// The one script for every shortcut: the values come as environment variables.
+const QString SCRIPT = QStringLiteral("$ErrorActionPreference = 'Stop'; "
+                                      "$link = (New-Object -ComObject WScript.Shell).CreateShortcut($env:ORVANE_LNK); "
+                                      "$link.TargetPath = $env:ORVANE_TARGET; "
+                                      "$link.WorkingDirectory = $env:ORVANE_WORKDIR; "
+                                      "$link.Description = $env:ORVANE_DESCRIPTION; "
+                                      "if ($env:ORVANE_ICON) { $link.IconLocation = $env:ORVANE_ICON }; "
+                                      "$link.Save()");
+
+// Puts something at the link's path before the shortcut step runs; false when it could not.
+using Occupy = std::function<bool(const QString& link, const QString& root)>;
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Occupy)
 
 class ShortcutTest : public QObject {
     Q_OBJECT
@@ -91,7 +97,7 @@ void ShortcutTest::values_reach_powershell_only_as_environment()
 
     QCOMPARE(command.program, QStringLiteral("powershell"));
     QCOMPARE(command.arguments, (QStringList{QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
-                                             QStringLiteral("-Command"), reference_script()}));
+                                             QStringLiteral("-Command"), SCRIPT}));
     for (const QString& argument : command.arguments)
         for (const QString& value : {desktop_name, program_folder, root.path()})
             QVERIFY2(!argument.contains(value), qPrintable(argument));
@@ -145,20 +151,24 @@ void ShortcutTest::script_reads_every_value_it_is_given()
 
 void ShortcutTest::existing_link_is_left_alone_data()
 {
-    QTest::addColumn<QString>("occupant");  // what lies at the link path beforehand
+    QTest::addColumn<Occupy>("occupy");  // what lies at the link path beforehand
     QTest::addColumn<bool>("known_desktop");
     QTest::addColumn<bool>("runs");
 
-    QTest::newRow("nothing there") << "" << true << true;
-    QTest::newRow("a file") << "file" << true << false;
-    QTest::newRow("a folder") << "folder" << true << false;
-    QTest::newRow("a dangling link") << "dangling" << true << false;
-    QTest::newRow("no desktop value") << "" << false << false;
+    const Occupy nothing = [](const QString&, const QString&) { return true; };
+    QTest::newRow("nothing there") << nothing << true << true;
+    QTest::newRow("a file") << Occupy([](const QString& link, const QString&) { return touch(link); }) << true << false;
+    QTest::newRow("a folder") << Occupy([](const QString& link, const QString&) { return QDir().mkpath(link); }) << true
+                              << false;
+    QTest::newRow("a dangling link") << Occupy([](const QString& link, const QString& root) {
+        return QFile::link(QDir(root).filePath(QStringLiteral("gone.exe")), link);
+    }) << true << false;
+    QTest::newRow("no desktop value") << nothing << false << false;
 }
 
 void ShortcutTest::existing_link_is_left_alone()
 {
-    QFETCH(QString, occupant);
+    QFETCH(Occupy, occupy);
     QFETCH(bool, known_desktop);
     QFETCH(bool, runs);
 
@@ -167,25 +177,24 @@ void ShortcutTest::existing_link_is_left_alone()
     const QString desktop = root.filePath(QStringLiteral("桌面 O'Neil"));
     QVERIFY(QDir().mkpath(desktop));
     const QString link = desktop + u'/' + config::APP_NAME + QStringLiteral(".lnk");
-    if (occupant == QLatin1StringView("file"))
-        QVERIFY(touch(link));
-    else if (occupant == QLatin1StringView("folder"))
-        QVERIFY(QDir().mkpath(link));
-    else if (occupant == QLatin1StringView("dangling"))
-        QVERIFY(QFile::link(root.filePath(QStringLiteral("gone.exe")), link));
+    QVERIFY(occupy(link, root.path()));
+    const auto occupant = [&link] {
+        const QFileInfo info(link);
+        QFile file(link);
+        const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return QStringList{info.symLinkTarget(), QString::number(info.isDir()), QString::fromUtf8(content)};
+    };
+    const QStringList before = occupant();
 
     QList<ShortcutCommand> ran;
     create_shortcut_at(known_desktop ? desktop : QString(), root.filePath(QStringLiteral("app/orvane.exe")),
                        base_environment(), [&](const ShortcutCommand& command) { ran.append(command); });
 
     QCOMPARE(ran.size(), runs ? 1 : 0);
-    if (runs)
-        QCOMPARE(ran.first().env.value(QStringLiteral("ORVANE_LNK")), QDir::toNativeSeparators(link));
-    if (occupant == QLatin1StringView("file")) {
-        QFile kept(link);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), QByteArray("x"));
-    }
+    for (const ShortcutCommand& command : ran)
+        QCOMPARE(command.env.value(QStringLiteral("ORVANE_LNK")), QDir::toNativeSeparators(link));
+    // Whatever was there is there as it was.
+    QCOMPARE(occupant(), before);
 }
 
 QTEST_GUILESS_MAIN(ShortcutTest)

@@ -38,15 +38,6 @@ QString read_back(const QImage& image, const QString& folder)
     return QString::fromUtf8(text);
 }
 
-// Pixel at the centre of module (mx, my), counted from the image's corner
-// including the quiet zone, for a symbol of `modules` modules across.
-QRgb module_pixel(const QImage& image, int modules, int mx, int my)
-{
-    const int across = modules + 4;
-    const auto centre = [&](int m) { return static_cast<int>((m + 0.5) * image.width() / across); };
-    return image.pixel(centre(mx), centre(my));
-}
-
 }  // namespace
 
 class QrImageTest : public QObject {
@@ -93,9 +84,9 @@ void QrImageTest::reads_back_as_the_text()
 
 void QrImageTest::draws_light_on_dark_at_the_asked_size()
 {
-    // 40 bytes at level M need version 3: 29 modules across.
+    // 40 bytes at level M need version 3: 29 modules across, 33 with the
+    // quiet zone, so about 5.45 px a module at 180 px.
     const QString text = QStringLiteral("https://127.0.0.1:8443/scan?session_id=1");
-    const int modules = 29;
     const QImage image = make_qr_image(text, 180);
     QCOMPARE(image.size(), QSize(180, 180));
 
@@ -103,24 +94,27 @@ void QrImageTest::draws_light_on_dark_at_the_asked_size()
     for (const QPoint corner : {QPoint(0, 0), QPoint(179, 0), QPoint(0, 179), QPoint(179, 179)})
         QCOMPARE(image.pixel(corner), LIGHT);
     // Top-left finder pattern, starting at module (2, 2): dark outer ring,
-    // light ring, dark 3 x 3 centre; the separator beyond it is light.
-    QCOMPARE(module_pixel(image, modules, 2, 2), DARK);
-    QCOMPARE(module_pixel(image, modules, 8, 2), DARK);
-    QCOMPARE(module_pixel(image, modules, 3, 3), LIGHT);
-    QCOMPARE(module_pixel(image, modules, 5, 5), DARK);
-    QCOMPARE(module_pixel(image, modules, 9, 5), LIGHT);
-    QCOMPARE(module_pixel(image, modules, 1, 5), LIGHT);
+    // light ring, dark 3 x 3 centre; the separator beyond it is light. The
+    // pixels are those at the centres of the modules named.
+    QCOMPARE(image.pixel(13, 13), DARK);   // module (2, 2)
+    QCOMPARE(image.pixel(46, 13), DARK);   // module (8, 2)
+    QCOMPARE(image.pixel(19, 19), LIGHT);  // module (3, 3)
+    QCOMPARE(image.pixel(30, 30), DARK);   // module (5, 5)
+    QCOMPARE(image.pixel(51, 30), LIGHT);  // module (9, 5)
+    QCOMPARE(image.pixel(8, 30), LIGHT);   // module (1, 5)
 
     // Nearest-neighbour scaling: only the two colours, no blend.
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             QVERIFY(image.pixel(x, y) == LIGHT || image.pixel(x, y) == DARK);
 
-    // At its natural size (4 px a module) the same code is drawn 1:1.
-    const QImage natural = make_qr_image(text, (modules + 4) * 4);
-    QCOMPARE(natural.pixel(2 * 4, 2 * 4), DARK);
-    QCOMPARE(natural.pixel(2 * 4 - 1, 2 * 4 - 1), LIGHT);
-    QCOMPARE(natural.pixel(2 * 4 + 4 + 3, 2 * 4 + 4 + 3), LIGHT);
+    // At its natural size, 132 px (4 px a module), the same code is drawn 1:1:
+    // the finder's dark ring starts at pixel 8, its light ring at pixel 12.
+    const QImage natural = make_qr_image(text, 132);
+    QCOMPARE(natural.pixel(8, 8), DARK);
+    QCOMPARE(natural.pixel(7, 7), LIGHT);
+    QCOMPARE(natural.pixel(11, 11), DARK);
+    QCOMPARE(natural.pixel(15, 15), LIGHT);
 }
 
 void QrImageTest::text_beyond_the_largest_version_gives_no_image_data()

@@ -1,0 +1,113 @@
+#include "runtime/background_threads.h"
+#include "runtime/result_relay.h"
+#include "runtime/task_poster.h"
+
+#include <QObject>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Set by a call queued on this thread behind everything queued before it:
+// once it is true, whatever was queued earlier has run.
+class Sentinel {
+public:
+    Sentinel()
+    {
+        QMetaObject::invokeMethod(
+            &context_, [this] { passed_ = true; }, Qt::QueuedConnection);
+    }
+    bool passed() const { return passed_; }
+
+private:
+    QObject context_;
+    bool passed_ = false;
+};
+
+}  // namespace
+
+// The interface thread's helpers for background work.
+class RuntimeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void posted_tasks_run_in_order_and_stop_after_close();
+    void shutdown_does_not_wait_for_work_that_cannot_stop();
+    void background_result_reaches_only_a_live_context();
+};
+
+void RuntimeTest::posted_tasks_run_in_order_and_stop_after_close()
+{
+    QObject target;
+    auto poster = TaskPoster::create(&target);
+    QList<int> seen;
+    std::thread worker([poster, &seen] {
+        for (int i = 0; i < 100; ++i)
+            poster->post([i, &seen] { seen.append(i); });
+    });
+    worker.join();
+    QTRY_COMPARE(seen.size(), 100);
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(seen[i], i);
+
+    poster->close();
+    poster->post([&seen] { seen.append(-1); });
+    QCoreApplication::sendPostedEvents();  // a wrongly delivered task would run here
+    QCOMPARE(seen.size(), 100);
+}
+
+void RuntimeTest::shutdown_does_not_wait_for_work_that_cannot_stop()
+{
+    // Work that pays no heed to the stop request, as an image decode does;
+    // it would run for twenty seconds unless released.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    {
+        BackgroundThreads threads;
+        threads.start([release, finished] {
+            for (int i = 0; i < 2000 && !*release; ++i)
+                QThread::msleep(10);
+            *finished = true;
+        });
+        threads.stop_all(100);
+        QVERIFY2(!*finished, "stop_all waited for the work to end");
+    }
+    *release = true;
+    QTRY_VERIFY(*finished);
+}
+
+void RuntimeTest::background_result_reaches_only_a_live_context()
+{
+    BackgroundThreads threads;
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    const auto work = [gate] {
+        while (!*gate)
+            QThread::msleep(1);
+        return QStringLiteral("result");
+    };
+    QStringList delivered;
+    auto kept = std::make_unique<QObject>();
+    auto dropped = std::make_unique<QObject>();
+    QVERIFY(
+        run_for(threads, kept.get(), work, [&](QString text) { delivered.append(QStringLiteral("kept ") + text); }));
+    QVERIFY(run_for(threads, dropped.get(), work,
+                    [&](QString text) { delivered.append(QStringLiteral("dropped ") + text); }));
+    // Both results are posted before the second context goes: stop_all waits
+    // for the work, which posts its result as it ends.
+    *gate = true;
+    threads.stop_all();
+    QVERIFY(delivered.isEmpty());  // handed over on this thread's event loop only
+    dropped.reset();
+    // Only the live context is handed its result.
+    const Sentinel after_both;
+    QTRY_VERIFY(after_both.passed());
+    QCOMPARE(delivered, QStringList{QStringLiteral("kept result")});
+    // Nothing starts once the threads are stopped.
+    QVERIFY(!run_for(threads, kept.get(), work, [&](QString) { delivered.append(QStringLiteral("late")); }));
+}
+
+QTEST_GUILESS_MAIN(RuntimeTest)
+#include "tst_runtime.moc"
