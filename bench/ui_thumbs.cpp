@@ -1,6 +1,5 @@
 #include "ui_thumbs.h"
 
-#include "runtime/task_poster.h"
 #include "stall_meter.h"
 #include "widgets/frame_grab.h"
 #include "widgets/thumbnail_pool.h"
@@ -65,8 +64,7 @@ QStringList videos_in(const QString& folder)
 // (a): a tab fills with real tiles and their pictures.
 void fill_a_tab(const QStringList& files)
 {
-    QObject context;  // receives the pool's posts; outlives the pool
-    ThumbnailPool pool(TaskPoster::create(&context));
+    ThumbnailPool pool;
     TabPage page(Tab::proc, &pool);
     page.resize(1028, 560);
     page.show();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "runtime/background_threads.h"
-#include "runtime/task_poster.h"
 
 #include <video_processor.h>
 
@@ -53,7 +52,6 @@ public:
     std::unique_ptr<VideoProcessor> processor;
     Dialogs& dialogs;
     std::shared_ptr<const ServiceClient> service;
-    std::shared_ptr<TaskPoster> poster;
     std::unique_ptr<ThumbnailPool> thumbnails;
     // Service calls and the avatar download; stopped and joined at shutdown.
     BackgroundThreads background_work;
@@ -90,7 +88,7 @@ public:
     void _start_proc();
     void _start_rest();
     bool processing() const;
-    // Window close: stops the running batch (see BatchRunner::stop).
+    // Window close: stops the running batch (see WorkspaceSession::shutdown).
     void _stop_batch();
 
     const AppOptions& options() const { return options_; }

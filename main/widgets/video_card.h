@@ -3,10 +3,6 @@
 #include <QFrame>
 #include <QPixmap>
 
-#include <atomic>
-#include <functional>
-#include <memory>
-
 class QLabel;
 class QProgressBar;
 class ThumbnailPool;
@@ -24,11 +20,7 @@ public:
     static constexpr int TILE_W = THUMB_W + 4;
 
     // `thumbnails` grabs the frame in the background (may be null: no thumbnail).
-    // `on_remove` runs inside the remove mark's press: to destroy the tile from
-    // it, use deleteLater().
-    VideoCard(QWidget* parent, const QString& filepath, std::function<void(VideoCard*)> on_remove = {},
-              ThumbnailPool* thumbnails = nullptr);
-    ~VideoCard() override;
+    VideoCard(QWidget* parent, const QString& filepath, ThumbnailPool* thumbnails = nullptr);
 
     void update_progress(double val, const QString& text = {});
     // Why the file failed, beside the status on its line (cut to what the line
@@ -39,10 +31,17 @@ public:
     void set_removable(bool removable);
     // Back to how a new tile looks: empty bar, "等待中", no reason.
     void reset_waiting();
+    // The progress bar in the restore tab's green.
+    void use_green_progress();
 
+signals:
+    // The remove mark was pressed. Emitted inside the press: a receiver that
+    // destroys the tile uses deleteLater().
+    void remove_requested(const QString& path);
+
+public:
     const QString filepath;
     const QString filename;
-    std::function<void(VideoCard*)> on_remove;
     QPixmap _thumb;
     QFrame* thumb_frame = nullptr;
     QLabel* thumb_lbl = nullptr;
@@ -70,7 +69,4 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QString reason_;  // cleaned; empty when the tile shows no failure
-
-    // Set when the tile dies, so its queued thumbnail request is skipped.
-    std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -10,6 +10,7 @@
 #include "widgets/video_card.h"
 #include "workspace/card_canvas.h"
 #include "workspace/chunked_builder.h"
+#include "workspace/tab_session.h"
 #include "workspace/tile_grid_layout.h"
 
 #include <QBoxLayout>
@@ -50,6 +51,28 @@ TabPage::TabPage(Tab tab, ThumbnailPool* thumbnails, QWidget* parent)
     });
     connect(builder_, &ChunkedBuilder::slice_built, this, [this] { arrange(grid_, files_, cards_); });
     build_controls();
+}
+
+void TabPage::follow(const TabSession& session, bool running)
+{
+    // These connections die with the page.
+    connect(&session, &TabSession::files_changed, this, &TabPage::show_files);
+    connect(&session, &TabSession::output_changed, this, &TabPage::show_output);
+    connect(&session, &TabSession::running_changed, this, &TabPage::show_running);
+    connect(&session, &TabSession::file_progress, this, &TabPage::show_progress);
+    connect(&session, &TabSession::file_failed, this, &TabPage::show_failure);
+    connect(&session, &TabSession::files_waiting, this, &TabPage::show_waiting);
+    connect(&session, &TabSession::count_changed, this, &TabPage::show_count);
+    connect(&session, &TabSession::controls_locked, this, &TabPage::show_locked);
+    connect(&session, &TabSession::files_skipped, this, &TabPage::show_note);
+
+    // Lists and folders outlive the screen: show them as they are.
+    const TabState& state = session.state();
+    show_files(state.files, state.status);
+    if (state.out)
+        show_output(*state.out);
+    if (running)
+        show_running(true);
 }
 
 qsizetype TabPage::tiles_waiting() const { return builder_->waiting_count(); }
@@ -217,10 +240,10 @@ void TabPage::show_files(const QStringList& files, const QHash<QString, FileStat
 
 VideoCard* TabPage::make_card(const QString& path, const QHash<QString, FileStatus>& status)
 {
-    auto* card = new VideoCard(
-        grid_, path, [this](VideoCard* c) { emit remove_requested(c->filepath); }, thumbnails_);
+    auto* card = new VideoCard(grid_, path, thumbnails_);
+    connect(card, &VideoCard::remove_requested, this, &TabPage::remove_requested);
     if (tab_look(tab_).green_bars)
-        apply_green_progress_style(*card->pbar);
+        card->use_green_progress();
     card->set_removable(!list_locked_);
     if (const auto found = status.constFind(path); found != status.constEnd()) {
         card->update_progress(found->value, found->text);

@@ -9,6 +9,7 @@
 class CardCanvas;
 class ChunkedBuilder;
 class ElidedLabel;
+class TabSession;
 class QTimer;
 class QLabel;
 class RoundBtn;
@@ -20,8 +21,8 @@ class VideoCard;
 QString elide_folder(const QString& path);
 
 // One tab of the workspace screen: the control row above a scrolling grid of
-// tiles, one per listed file. It reports the user's presses and shows the
-// state it is given; the lists themselves live in WorkspaceSession.
+// tiles, one per listed file. It reports the user's presses and shows what
+// its tab's TabSession, which holds the list, tells it.
 // Widgets by object name, with {tab} "proc" or "rest": {tab}_page (this),
 // {tab}_add_btn, {tab}_clear_btn, {tab}_sel_btn, {tab}_out_lbl, {tab}_note,
 // {tab}_btn, {tab}_cnt, _{tab}_canvas, {tab}_grid.
@@ -35,6 +36,10 @@ public:
     VideoCard* card(const QString& path) const { return cards_.value(path); }
     qsizetype card_count() const { return cards_.size(); }
     CardCanvas* canvas() const { return canvas_; }
+
+    // Shows the tab as it is and from now on what it tells; `running`: the
+    // tab's batch is under way.
+    void follow(const TabSession& session, bool running);
 
     // Tiles of `files` in list order, in rows of four where they fit and of
     // three below; other children of the grid are hidden.

@@ -2,7 +2,6 @@
 #include "gui_events.h"
 #include "runtime/background_threads.h"
 #include "runtime/result_relay.h"
-#include "runtime/task_poster.h"
 #include "scripted_dialogs.h"
 #include "service/service_client.h"
 #include "service/tls_settings.h"
@@ -49,7 +48,7 @@ private slots:
     void disabled_button_keeps_its_colour_until_enabled();
     void cfg_hands_other_options_to_the_frame();
     void timers_run_once_and_can_be_cancelled();
-    void posted_tasks_run_in_order_and_stop_after_close();
+    void results_arrive_in_order_and_stop_with_their_context();
     void shutdown_stops_a_waiting_service_call();
     void shutdown_does_not_wait_for_work_that_cannot_stop();
     void background_result_reaches_only_a_live_context();
@@ -187,23 +186,25 @@ void ShellTest::timers_run_once_and_can_be_cancelled()
     app->after_cancel(cancelled);  // cancelling twice is harmless
 }
 
-void ShellTest::posted_tasks_run_in_order_and_stop_after_close()
+void ShellTest::results_arrive_in_order_and_stop_with_their_context()
 {
-    QObject target;
-    auto poster = TaskPoster::create(&target);
+    auto target = std::make_unique<QObject>();
     QList<int> seen;
-    std::thread worker([poster, &seen] {
+    const ResultSender<int> sender(target.get(), [&seen](int i) { seen.append(i); });
+    QVERIFY(!sender.context_gone());
+    std::thread worker([sender] {
         for (int i = 0; i < 100; ++i)
-            poster->post([i, &seen] { seen.append(i); });
+            sender.send(i);
     });
     worker.join();
     QTRY_COMPARE(seen.size(), 100);
     for (int i = 0; i < 100; ++i)
         QCOMPARE(seen[i], i);
 
-    poster->close();
-    poster->post([&seen] { seen.append(-1); });
-    QCoreApplication::sendPostedEvents();  // a wrongly delivered task would run here
+    sender.send(-1);
+    target.reset();
+    QVERIFY(sender.context_gone());
+    QCoreApplication::sendPostedEvents();  // a wrongly delivered result would arrive here
     QCOMPARE(seen.size(), 100);
 }
 

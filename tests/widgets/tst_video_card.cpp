@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 
@@ -22,7 +23,6 @@ private slots:
     void starts_waiting_with_placeholder();
     void update_progress_data();
     void update_progress();
-    void remove_mark_data();
     void remove_mark();
     void remove_mark_may_drop_the_tile();
     void geometry_data();
@@ -177,22 +177,10 @@ void VideoCardTest::update_progress()
     QCOMPARE(card.pbar->property("orvane_bar_colour").toString(), QString::fromLatin1(C::BLUE));
 }
 
-void VideoCardTest::remove_mark_data()
-{
-    QTest::addColumn<bool>("with_callback");
-    QTest::newRow("with callback") << true;
-    QTest::newRow("without callback") << false;
-}
-
 void VideoCardTest::remove_mark()
 {
-    QFETCH(bool, with_callback);
-
-    QList<VideoCard*> removed;
-    std::function<void(VideoCard*)> callback;
-    if (with_callback)
-        callback = [&removed](VideoCard* card) { removed.append(card); };
-    VideoCard card(nullptr, u"/v/a.mp4"_s, callback);
+    VideoCard card(nullptr, u"/v/a.mp4"_s);
+    QSignalSpy removed(&card, &VideoCard::remove_requested);
 
     test_gui::hover(card.xbtn, true);
     QCOMPARE(fg(card.xbtn), qcolor(C::RED));
@@ -202,14 +190,15 @@ void VideoCardTest::remove_mark()
     QTest::mousePress(card.xbtn, Qt::RightButton);
     QVERIFY(removed.isEmpty());
     QTest::mousePress(card.xbtn, Qt::LeftButton);
-    QCOMPARE(removed, with_callback ? QList<VideoCard*>{&card} : QList<VideoCard*>{});
+    QCOMPARE(removed, (QList<QList<QVariant>>{{u"/v/a.mp4"_s}}));
     QCOMPARE(fg(card.xbtn), qcolor(C::TEXT2));
 }
 
 void VideoCardTest::remove_mark_may_drop_the_tile()
 {
     QWidget host;
-    auto* card = new VideoCard(&host, u"/v/a.mp4"_s, [](VideoCard* tile) { tile->deleteLater(); });
+    auto* card = new VideoCard(&host, u"/v/a.mp4"_s);
+    connect(card, &VideoCard::remove_requested, card, &QObject::deleteLater);
     QPointer<VideoCard> watch(card);
     host.show();
     QTest::mouseClick(card->xbtn, Qt::LeftButton);

@@ -356,20 +356,15 @@ void BatchRunnerTest::missing_output_folder_fails_every_file()
     w.choose(Tab::proc, gone);
     QVERIFY(QDir(gone).removeRecursively());
 
-    // Each failed file keeps the job's own error text.
-    QSignalSpy finished(&w.app->workspace().runner(), &BatchRunner::finished);
     dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
     w.start(Tab::proc);
     QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 120000);
     QCOMPARE(dialogs_.boxes().first().text, QStringLiteral("成功 0，失败 2\n• a.mp4\n• b.mp4"));
     QVERIFY(!QFileInfo::exists(gone));
     QCOMPARE(test_media::entries(dir).size(), 2);
-
-    QCOMPARE(finished.size(), 1);
-    const QStringList reasons = finished.first().at(3).toStringList();
-    QCOMPARE(reasons.size(), 2);
-    for (const QString& reason : reasons)
-        QVERIFY2(reason.contains(QDir::toNativeSeparators(gone)), qPrintable(reason));
+    // Each failed file keeps the job's own error text.
+    const QString details = dialogs_.boxes().first().details;
+    QCOMPARE(details.count(QDir::toNativeSeparators(gone)), 2);
 }
 
 void BatchRunnerTest::start_checks_come_first_data()
