@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -72,7 +73,8 @@ void fill_a_tab(const QStringList& files)
     const auto pictures_shown = [&page, &files] {
         int shown = 0;
         for (const QString& file : files) {
-            if (const VideoCard* card = page.card(file); card && !card->_thumb.isNull())
+            if (const VideoCard* card = page.card(file);
+                card && !card->findChild<QLabel*>(QStringLiteral("thumb_lbl"))->pixmap().isNull())
                 ++shown;
         }
         return shown;

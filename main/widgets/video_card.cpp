@@ -156,6 +156,14 @@ void VideoCard::_build()
     // of tiles never change height.
     setFixedSize(TILE_W, sizeHint().height());
     _place_xbtn();
+
+    thumb_frame->setObjectName(QStringLiteral("thumb_frame"));
+    thumb_lbl->setObjectName(QStringLiteral("thumb_lbl"));
+    name_lbl->setObjectName(QStringLiteral("name_lbl"));
+    pbar->setObjectName(QStringLiteral("pbar"));
+    plbl->setObjectName(QStringLiteral("plbl"));
+    rlbl->setObjectName(QStringLiteral("rlbl"));
+    xbtn->setObjectName(QStringLiteral("xbtn"));
 }
 
 void VideoCard::use_green_progress() { apply_green_progress_style(*pbar); }

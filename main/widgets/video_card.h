@@ -9,6 +9,8 @@ class ThumbnailPool;
 
 // A tile standing for one video: thumbnail, name, progress bar, status, remove mark.
 // Colours are set in the widgets' palettes (QPalette::WindowText for text).
+// Parts by object name: thumb_frame, thumb_lbl, name_lbl, pbar, plbl (the
+// status), rlbl (a failure's reason), xbtn (the remove mark).
 class VideoCard : public QFrame {
     Q_OBJECT
 public:
@@ -34,12 +36,29 @@ public:
     // The progress bar in the restore tab's green.
     void use_green_progress();
 
+    // Shown name: whole up to 24 code points, else the first 21 and "...".
+    static QString short_name(const QString& filename);
+
 signals:
     // The remove mark was pressed. Emitted inside the press: a receiver that
     // destroys the tile uses deleteLater().
     void remove_requested(const QString& path);
 
-public:
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // `text` in `label`, cut with "…" to `width` pixels; when cut, the whole
+    // text is the label's tooltip.
+    static void set_fitted_text(QLabel& label, const QString& text, int width);
+    void _build();
+    void _load_thumb(ThumbnailPool* thumbnails);
+    void _place_xbtn();
+    void _set_reason(const QString& clean);
+    void show_thumbnail(const QImage& image);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The parts of the tile; each child has its member's name as object name.
     const QString filepath;
     const QString filename;
     QPixmap _thumb;
@@ -50,23 +69,5 @@ public:
     QLabel* xbtn = nullptr;
     QLabel* name_lbl = nullptr;
     QLabel* rlbl = nullptr;  // the failure's reason, hidden until there is one
-
-    // Shown name: whole up to 24 code points, else the first 21 and "...".
-    static QString short_name(const QString& filename);
-    // `text` in `label`, cut with "…" to `width` pixels; when cut, the whole
-    // text is the label's tooltip.
-    static void set_fitted_text(QLabel& label, const QString& text, int width);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void _build();
-    void _load_thumb(ThumbnailPool* thumbnails);
-    void _place_xbtn();
-    void _set_reason(const QString& clean);
-    void show_thumbnail(const QImage& image);
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-    QString reason_;  // cleaned; empty when the tile shows no failure
+    QString reason_;         // cleaned; empty when the tile shows no failure
 };

@@ -91,10 +91,7 @@ void TabSession::lock_for_batch()
     emit running_changed(true);
 }
 
-void TabSession::show_locks(bool batch_running)
-{
-    emit controls_locked(state_.locked, state_.locked || batch_running);
-}
+void TabSession::show_locks(bool batch_running) { emit controls_locked(state_.locked, state_.locked || batch_running); }
 
 bool TabSession::show_progress(const QString& path, double value, const QString& text)
 {

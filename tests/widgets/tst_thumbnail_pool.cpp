@@ -1,6 +1,7 @@
 #include "widgets_fixture.h"
 
 #include "held_grab.h"
+#include "tile_parts.h"
 #include "widgets/thumbnail_pool.h"
 #include "widgets/video_card.h"
 
@@ -126,8 +127,8 @@ void ThumbnailPoolTest::removed_tiles_get_nothing()
     QTRY_COMPARE(held.stopped(), QStringList{first});
     QTRY_COMPARE(held.running(), QStringList{last});
     QVERIFY(held.release(last));
-    QTRY_VERIFY(!last_card._thumb.isNull());
-    QCOMPARE(last_card._thumb.size(), THUMB);
+    QTRY_VERIFY(!tile_parts::thumb_lbl(&last_card)->pixmap().isNull());
+    QCOMPARE(tile_parts::thumb_lbl(&last_card)->pixmap().size(), THUMB);
     QCOMPARE(held.started(), (QStringList{first, last}));
     QTRY_COMPARE(pool.pending(), std::size_t(0));
 }

@@ -1,6 +1,7 @@
 #include "widgets_fixture.h"
 
 #include "test_media.h"
+#include "tile_parts.h"
 #include "widgets/frame_grab.h"
 #include "widgets/thumb_image.h"
 #include "widgets/thumbnail_pool.h"
@@ -335,18 +336,18 @@ void ThumbnailTest::tiles_show_a_picture_or_the_placeholder()
     auto& card = *new VideoCard(&host, clip_, &pool);
     auto& broken_card = *new VideoCard(&host, broken, &pool);
     host.show();
-    QTRY_VERIFY(!card._thumb.isNull());
-    QCOMPARE(card._thumb.size(), THUMB);
-    QCOMPARE(card.thumb_lbl->pixmap().size(), THUMB);
-    QCOMPARE(card.thumb_lbl->text(), QString());
-    QCOMPARE(card.thumb_frame->size(), THUMB);
-    QCOMPARE(card.childAt(card.xbtn->geometry().center()), card.xbtn);
+    QTRY_VERIFY(!tile_parts::thumb_lbl(&card)->pixmap().isNull());
+    QCOMPARE(tile_parts::thumb_lbl(&card)->pixmap().size(), THUMB);
+    QCOMPARE(tile_parts::thumb_lbl(&card)->pixmap().size(), THUMB);
+    QCOMPARE(tile_parts::thumb_lbl(&card)->text(), QString());
+    QCOMPARE(tile_parts::thumb_frame(&card)->size(), THUMB);
+    QCOMPARE(card.childAt(tile_parts::xbtn(&card)->geometry().center()), tile_parts::xbtn(&card));
 
     QTRY_COMPARE(pool.pending(), std::size_t(0));
     QCoreApplication::sendPostedEvents();
-    QVERIFY(broken_card._thumb.isNull());
-    QCOMPARE(broken_card.thumb_lbl->text(), u"🎬"_s);
-    QVERIFY(broken_card.thumb_lbl->pixmap().isNull());
+    QVERIFY(tile_parts::thumb_lbl(&broken_card)->pixmap().isNull());
+    QCOMPARE(tile_parts::thumb_lbl(&broken_card)->text(), u"🎬"_s);
+    QVERIFY(tile_parts::thumb_lbl(&broken_card)->pixmap().isNull());
     QCOMPARE(temp_jpgs(), QStringList());
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui_events.h"
 #include "test_media.h"
+#include "tile_parts.h"
 #include "ui_kit/round_btn.h"
 #include "widgets/video_card.h"
 #include "workspace/batch_runner.h"
@@ -232,8 +233,8 @@ void BatchRunnerTest::summary_after_a_batch()
         const bool ok = sources.at(i) == Source::good;
         VideoCard* card = w.card(tab, paths.at(i));
         QVERIFY(card);
-        QCOMPARE(card->plbl->text(), ok ? QStringLiteral("✓ 完成") : QStringLiteral("✗ 失败"));
-        QCOMPARE(card->pbar->value(), ok ? 100 : 0);
+        QCOMPARE(tile_parts::plbl(card)->text(), ok ? QStringLiteral("✓ 完成") : QStringLiteral("✗ 失败"));
+        QCOMPARE(tile_parts::pbar(card)->value(), ok ? 100 : 0);
         const QString output = QStringLiteral("%1/%2%3").arg(dir).arg(QChar(char16_t(u'a' + i))).arg(suffix);
         QCOMPARE(QFileInfo::exists(output), ok);
         if (ok)
@@ -447,8 +448,8 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
     test_gui::hover(w.button(Tab::proc, "_add_btn"), false);
     // The running tab's tiles have no remove mark; the other tab's do.
     for (const QString& path : proc)
-        QVERIFY(w.card(Tab::proc, path)->xbtn->isHidden());
-    QVERIFY(!w.card(Tab::rest, rest)->xbtn->isHidden());
+        QVERIFY(tile_parts::xbtn(w.card(Tab::proc, path))->isHidden());
+    QVERIFY(!tile_parts::xbtn(w.card(Tab::rest, rest))->isHidden());
 
     // Both start buttons do nothing and show nothing.
     press(w.start_btn(Tab::proc));
@@ -459,7 +460,7 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
         press(w.button(Tab::proc, "_add_btn"));
         press(w.button(Tab::proc, "_clear_btn"));
         press(w.button(Tab::proc, "_sel_btn"));
-        press(w.card(Tab::proc, proc.first())->xbtn);
+        press(tile_parts::xbtn(w.card(Tab::proc, proc.first())));
         press(w.start_btn(Tab::proc));
         w.drop(Tab::proc, {QUrl::fromLocalFile(dir)});
     };
@@ -485,7 +486,7 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
     for (const Tab tab : TABS)
         for (const char* ending : {"_add_btn", "_clear_btn", "_sel_btn", "_btn"})
             QVERIFY2(!w.button(tab, ending)->_dis, ending);
-    QVERIFY(!w.card(Tab::rest, more)->xbtn->isHidden());
+    QVERIFY(!tile_parts::xbtn(w.card(Tab::rest, more))->isHidden());
 
     // Now the restore tab runs and the process tab's start is the one ignored.
     w.start(Tab::rest);
@@ -512,14 +513,14 @@ void BatchRunnerTest::new_screen_shows_the_running_batch()
     Workspace w(dialogs_);
     w.add_proc({done, stuck});
     w.start(Tab::proc);
-    QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, stuck)->plbl->text() == ANALYSING, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(tile_parts::plbl(w.card(Tab::proc, stuck))->text() == ANALYSING, 120000);
     QPointer<VideoCard> old_tile = w.card(Tab::proc, stuck);
 
     w.app->_show_main();  // as after signing out and in again while the batch runs
     QTRY_VERIFY(old_tile.isNull());
     QVERIFY(w.card(Tab::proc, stuck));
-    QCOMPARE(w.card(Tab::proc, done)->plbl->text(), QStringLiteral("✓ 完成"));
-    QCOMPARE(w.card(Tab::proc, stuck)->plbl->text(), ANALYSING);
+    QCOMPARE(tile_parts::plbl(w.card(Tab::proc, done))->text(), QStringLiteral("✓ 完成"));
+    QCOMPARE(tile_parts::plbl(w.card(Tab::proc, stuck))->text(), ANALYSING);
     QVERIFY(w.start_btn(Tab::proc)->_dis);
     QCOMPARE(w.start_btn(Tab::proc)->_lbl->text(), QStringLiteral("处理中…"));
     QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("2 个文件"));
@@ -544,7 +545,7 @@ void BatchRunnerTest::closing_the_window_stops_the_batch()
 
     // The second job runs, writing under a hidden name; its output name is
     // held in memory, nothing is written under it.
-    QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, paths.at(1))->plbl->text() == ANALYSING, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(tile_parts::plbl(w.card(Tab::proc, paths.at(1)))->text() == ANALYSING, 120000);
     QTRY_VERIFY_WITH_TIMEOUT(temporaries(out).size() == 1, 10000);
     QVERIFY(!QFileInfo::exists(out + QStringLiteral("/b_已处理.mp4")));
 
@@ -585,7 +586,7 @@ void BatchRunnerTest::stop_keeps_the_files_not_handled()
     QVERIFY(!stop->isHidden());
 
     // The second job runs; the count shows the place.
-    QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, paths.at(1))->plbl->text() == ANALYSING, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(tile_parts::plbl(w.card(Tab::proc, paths.at(1)))->text() == ANALYSING, 120000);
     QTRY_VERIFY_WITH_TIMEOUT(temporaries(out).size() == 1, 10000);
     QVERIFY2(w.cnt(Tab::proc)->text().startsWith(QStringLiteral("1/4")), qPrintable(w.cnt(Tab::proc)->text()));
 
@@ -609,8 +610,8 @@ void BatchRunnerTest::stop_keeps_the_files_not_handled()
     QCOMPARE(w.state(Tab::proc).files, paths.mid(1));
     QVERIFY(!w.state(Tab::proc).locked);
     for (const QString& path : paths.mid(1)) {
-        QCOMPARE(w.card(Tab::proc, path)->plbl->text(), QStringLiteral("等待中"));
-        QCOMPARE(w.card(Tab::proc, path)->pbar->value(), 0);
+        QCOMPARE(tile_parts::plbl(w.card(Tab::proc, path))->text(), QStringLiteral("等待中"));
+        QCOMPARE(tile_parts::pbar(w.card(Tab::proc, path))->value(), 0);
     }
     QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("3 个文件"));
 }
@@ -628,9 +629,9 @@ void BatchRunnerTest::stop_ends_every_running_job()
     w.choose(Tab::proc, out);
     w.start(Tab::proc);
     for (const QString& path : paths.first(2))
-        QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, path)->plbl->text() == ANALYSING, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(tile_parts::plbl(w.card(Tab::proc, path))->text() == ANALYSING, 120000);
     QTRY_VERIFY_WITH_TIMEOUT(temporaries(out).size() == 2, 10000);
-    QCOMPARE(w.card(Tab::proc, paths.at(2))->plbl->text(), QStringLiteral("等待中"));
+    QCOMPARE(tile_parts::plbl(w.card(Tab::proc, paths.at(2)))->text(), QStringLiteral("等待中"));
     QVERIFY2(w.cnt(Tab::proc)->text().startsWith(QStringLiteral("0/3")), qPrintable(w.cnt(Tab::proc)->text()));
 
     dialogs_.answers.enqueue(true);
@@ -641,7 +642,7 @@ void BatchRunnerTest::stop_ends_every_running_job()
     QCOMPARE(test_media::entries(out), QStringList());
     QCOMPARE(w.state(Tab::proc).files, paths);
     for (const QString& path : paths)
-        QTRY_COMPARE(w.card(Tab::proc, path)->plbl->text(), QStringLiteral("等待中"));
+        QTRY_COMPARE(tile_parts::plbl(w.card(Tab::proc, path))->text(), QStringLiteral("等待中"));
 }
 
 void BatchRunnerTest::retry_brings_back_the_failed_files()
@@ -664,9 +665,9 @@ void BatchRunnerTest::retry_brings_back_the_failed_files()
     QVERIFY2(box.details.contains(QStringLiteral("处理日志：\n  ")), qPrintable(box.details));
     // The failed tiles say why, beside the status.
     VideoCard* failed = w.card(Tab::proc, paths.at(1));
-    QCOMPARE(failed->plbl->text(), QStringLiteral("✗ 失败"));
-    QVERIFY(!failed->rlbl->isHidden());
-    QVERIFY(!failed->rlbl->text().isEmpty());
+    QCOMPARE(tile_parts::plbl(failed)->text(), QStringLiteral("✗ 失败"));
+    QVERIFY(!tile_parts::rlbl(failed)->isHidden());
+    QVERIFY(!tile_parts::rlbl(failed)->text().isEmpty());
     QCOMPARE(failed->width(), VideoCard::TILE_W);
     QCOMPARE(failed->height(), w.card(Tab::proc, paths.at(0))->height());  // as tall as a done tile
 
@@ -676,8 +677,8 @@ void BatchRunnerTest::retry_brings_back_the_failed_files()
     for (const QString& path : {paths.at(1), paths.at(3)}) {
         VideoCard* card = w.card(Tab::proc, path);
         QVERIFY(card);
-        QCOMPARE(card->plbl->text(), QStringLiteral("等待中"));
-        QVERIFY(card->rlbl->isHidden());
+        QCOMPARE(tile_parts::plbl(card)->text(), QStringLiteral("等待中"));
+        QVERIFY(tile_parts::rlbl(card)->isHidden());
     }
     QVERIFY(!w.state(Tab::proc).locked);
 }

@@ -1,6 +1,7 @@
 #include "workspace_fixture.h"
 
 #include "gui_events.h"
+#include "tile_parts.h"
 #include "workspace/card_canvas.h"
 
 #include "ui_kit/palette.h"
@@ -171,8 +172,8 @@ void ScreenColoursTest::marks_are_single_coloured()
     } else if (which == QLatin1StringView("tile")) {
         const auto cards = root->findChildren<VideoCard*>();
         QCOMPARE(cards.size(), 1);
-        QCOMPARE(cards.first()->thumb_lbl->text(), QStringLiteral("🎬"));
-        image = grab(cards.first()->thumb_lbl);
+        QCOMPARE(tile_parts::thumb_lbl(cards.first())->text(), QStringLiteral("🎬"));
+        image = grab(tile_parts::thumb_lbl(cards.first()));
     } else if (which == QLatin1StringView("avatar")) {
         QCOMPARE(ws.avatar_lbl()->text(), QStringLiteral("👤"));
         image = grab(ws.avatar_lbl());
