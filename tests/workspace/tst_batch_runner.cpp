@@ -1,5 +1,6 @@
 #include "workspace_fixture.h"
 
+#include "batch_sources.h"
 #include "gui_events.h"
 #include "test_media.h"
 #include "tile_parts.h"
@@ -28,11 +29,6 @@ using Kind = ScriptedDialogs::Kind;
 
 namespace {
 
-// What a listed file is: a clip that works, one without sound, a text file
-// named like a video, or an hour-long clip whose job runs far longer than any
-// test waits (the tests stop it).
-enum class Source { good, silent, text, hour };
-
 const QString ANALYSING = QStringLiteral("正在分析视频...");
 
 // The hidden temporaries jobs write before an output takes its name.
@@ -52,8 +48,6 @@ bool is_video_with_sound(const QString& path)
 }
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Source)
 
 class BatchRunnerTest : public QObject {
     Q_OBJECT
@@ -85,13 +79,10 @@ private slots:
 
 private:
     // A fresh folder for one test row.
-    QString folder(const QString& name);
-    QString make(Source source, const QString& path);
+    QString folder(const QString& name) { return sources_.folder(name); }
+    QString make(Source source, const QString& path) const { return sources_.make(source, path); }
 
-    QTemporaryDir base_;
-    QString tmp_;  // the system temporary folder as the app sees it
-    QString good_, silent_, hour_;
-    int folders_ = 0;
+    BatchSources sources_;
     ScriptedDialogs dialogs_;
 };
 
@@ -104,54 +95,12 @@ void BatchRunnerTest::cleanup()
 void BatchRunnerTest::initTestCase()
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    QVERIFY(base_.isValid());
-    // Job folders land here, so the test can see what is left behind.
-    tmp_ = test_media::use_scratch_temp_folder(base_.path());
-    QVERIFY(!tmp_.isEmpty());
-
-    good_ = base_.filePath(QStringLiteral("good.mp4"));
-    silent_ = base_.filePath(QStringLiteral("silent.mp4"));
-    // Processed, so that restores take it as well as processes.
-    const QString raw = base_.filePath(QStringLiteral("raw.mp4"));
-    QCOMPARE(test_media::make_clip(raw, {1.5, true, true}), QString());
-    QVERIFY(VideoProcessor().process_video(raw, good_));
-    QCOMPARE(test_media::make_clip(silent_, {1.5, true, false}), QString());
-    // An hour of sound (cheap to make: a small picture twice a second and raw
-    // 8 kHz samples) that a job needs many seconds of CPU to code as AAC.
-    hour_ = base_.filePath(QStringLiteral("hour.mkv"));
-    const test_media::Run made = test_media::run(
-        test_media::ffmpeg(),
-        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=gray:s=64x36:r=2:d=3600"),
-         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=f=440:sample_rate=8000:d=3600"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
-         QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-y"), hour_});
-    QVERIFY2(made.started && made.exit_code == 0, made.err.constData());
+    // Job folders land beside the sources, so the test can see what is left behind.
+    QCOMPARE(sources_.prepare(), QString());
 }
 
-QString BatchRunnerTest::folder(const QString& name)
-{
-    const QString path = base_.filePath(QStringLiteral("%1-%2").arg(++folders_).arg(name));
-    QDir().mkpath(path);
-    return path;
-}
-
-QString BatchRunnerTest::make(Source source, const QString& path)
-{
-    switch (source) {
-    case Source::good: QFile::copy(good_, path); break;
-    case Source::silent: QFile::copy(silent_, path); break;
-    case Source::text: {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("not a video\n");
-        break;
-    }
-    case Source::hour: QFile::copy(hour_, path); break;
-    }
-    return path;
-}
-
+// End to end through the window; tests/workspace/tst_workspace_session has
+// the summaries of more lists.
 void BatchRunnerTest::summary_after_a_batch_data()
 {
     QTest::addColumn<bool>("restore");
@@ -163,20 +112,12 @@ void BatchRunnerTest::summary_after_a_batch_data()
     const QList<Source> two_good{Source::good, Source::good};
     QTest::newRow("process, four of six fail")
         << false << mixed << 1 << int(Kind::Warning) << QStringLiteral("成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4");
-    QTest::newRow("restore, four of six fail")
-        << true << mixed << 1 << int(Kind::Warning) << QStringLiteral("成功 2，失败 4");
-    QTest::newRow("process, one fails") << false << QList<Source>{Source::text, Source::good} << 1 << int(Kind::Warning)
-                                        << QStringLiteral("成功 1，失败 1\n• a.mp4");
-    QTest::newRow("process, all done") << false << two_good << 1 << int(Kind::Info)
-                                       << QStringLiteral("全部处理成功！共 2 个视频");
     QTest::newRow("restore, all done") << true << two_good << 1 << int(Kind::Info)
                                        << QStringLiteral("全部还原成功！共 2 个");
     // Side by side, quick failures end before slow jobs started earlier: the
     // summary still follows the list.
     QTest::newRow("process, three at once")
         << false << mixed << 3 << int(Kind::Warning) << QStringLiteral("成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4");
-    QTest::newRow("restore, two at once")
-        << true << two_good << 2 << int(Kind::Info) << QStringLiteral("全部还原成功！共 2 个");
 }
 
 void BatchRunnerTest::summary_after_a_batch()
@@ -188,9 +129,7 @@ void BatchRunnerTest::summary_after_a_batch()
     QFETCH(QString, summary);
 
     const QString dir = folder(QStringLiteral("summary"));
-    QStringList paths;
-    for (qsizetype i = 0; i < sources.size(); ++i)
-        paths.append(make(sources.at(i), QStringLiteral("%1/%2.mp4").arg(dir).arg(QChar(char16_t(u'a' + i)))));
+    const QStringList paths = sources_.make_files(sources, dir);
     const QString other = make(Source::good, dir + QStringLiteral("/other.mp4"));
 
     Workspace w(dialogs_, {}, nullptr, jobs);
@@ -421,7 +360,8 @@ void BatchRunnerTest::start_checks_come_first()
 void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
 {
     const QString dir = folder(QStringLiteral("busy"));
-    Workspace w(dialogs_);
+    // A clear well after the summary, so the locked list is seen before it.
+    Workspace w(dialogs_, {}, nullptr, 1, 4000);
     const QStringList proc{make(Source::good, dir + QStringLiteral("/a.mp4")),
                            make(Source::good, dir + QStringLiteral("/b.mp4"))};
     const QString rest = make(Source::good, dir + QStringLiteral("/c.mp4"));
@@ -477,11 +417,11 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
     QTRY_VERIFY_WITH_TIMEOUT(!w.processing(), 120000);
     const auto after_summary = dialogs_.calls.size();
     QCOMPARE(dialogs_.calls.last().title, QStringLiteral("完成"));
-    if (!w.state(Tab::proc).files.isEmpty()) {
-        lock_holds();
-        QCOMPARE(dialogs_.calls.size(), after_summary);
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(w.state(Tab::proc).files.isEmpty(), 10000);
+    QCOMPARE(w.state(Tab::proc).files, proc);
+    lock_holds();
+    QCOMPARE(dialogs_.calls.size(), after_summary);
+    QCOMPARE(w.state(Tab::proc).files, proc);
+    QTRY_VERIFY_WITH_TIMEOUT(w.state(Tab::proc).files.isEmpty(), 20000);
     // Cleared: everything works and looks so again.
     for (const Tab tab : TABS)
         for (const char* ending : {"_add_btn", "_clear_btn", "_sel_btn", "_btn"})
