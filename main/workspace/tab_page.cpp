@@ -39,10 +39,10 @@ QString elide_folder(const QString& path)
     return QStringLiteral("…") + QString::fromUcs4(reinterpret_cast<const char32_t*>(tail.constData()), tail.size());
 }
 
-TabPage::TabPage(Tab tab, ThumbnailPool* thumbnails, QWidget* parent)
-    : QWidget(parent), tab_(tab), thumbnails_(thumbnails)
+TabPage::TabPage(Tab which, ThumbnailPool* thumbnails, QWidget* parent)
+    : QWidget(parent), which_(which), thumbnails_(thumbnails)
 {
-    setObjectName(tab_look(tab).name + QStringLiteral("_page"));
+    setObjectName(tab_look(which).name + QStringLiteral("_page"));
     fill_background(*this, C::BG1);
     setAcceptDrops(true);
     builder_ = new ChunkedBuilder(this, [this](const QString& path) {
@@ -83,7 +83,7 @@ void TabPage::dragEnterEvent(QDragEnterEvent* event)
     if (list_locked_ || !event->mimeData()->hasUrls())
         return;
     event->acceptProposedAction();
-    canvas_->show_drop_border(tab_look(tab_).main_c1);
+    canvas_->show_drop_border(tab_look(which_).main_c1);
 }
 
 void TabPage::dragLeaveEvent(QDragLeaveEvent* event)
@@ -103,7 +103,7 @@ void TabPage::dropEvent(QDropEvent* event)
 
 void TabPage::build_controls()
 {
-    const TabLook& look = tab_look(tab_);
+    const TabLook& look = tab_look(which_);
     const auto named = [&look](QWidget* widget, const char* suffix) {
         widget->setObjectName(look.name + QLatin1StringView(suffix));
     };
@@ -242,7 +242,7 @@ VideoCard* TabPage::make_card(const QString& path, const QHash<QString, FileStat
 {
     auto* card = new VideoCard(grid_, path, thumbnails_);
     connect(card, &VideoCard::remove_requested, this, &TabPage::remove_requested);
-    if (tab_look(tab_).green_bars)
+    if (tab_look(which_).green_bars)
         card->use_green_progress();
     card->set_removable(!list_locked_);
     if (const auto found = status.constFind(path); found != status.constEnd()) {
@@ -266,7 +266,7 @@ void TabPage::show_output(const QString& folder) { out_->setText(elide_folder(fo
 
 void TabPage::show_running(bool running)
 {
-    const TabLook& look = tab_look(tab_);
+    const TabLook& look = tab_look(which_);
     start_->cfg({std::nullopt, running ? look.running_text : look.start_text, {}});
     stop_->setVisible(running);
 }

@@ -29,9 +29,9 @@ QString elide_folder(const QString& path);
 class TabPage : public QWidget {
     Q_OBJECT
 public:
-    TabPage(Tab tab, ThumbnailPool* thumbnails, QWidget* parent = nullptr);
+    TabPage(Tab which, ThumbnailPool* thumbnails, QWidget* parent = nullptr);
 
-    Tab tab() const { return tab_; }
+    Tab which() const { return which_; }
     // The tile of a listed path; null when there is none.
     VideoCard* card(const QString& path) const { return cards_.value(path); }
     qsizetype card_count() const { return cards_.size(); }
@@ -88,7 +88,7 @@ private:
     VideoCard* make_card(const QString& path, const QHash<QString, FileStatus>& status);
     void discard(VideoCard* card);
 
-    const Tab tab_;
+    const Tab which_;
     ThumbnailPool* thumbnails_;
     QHash<QString, VideoCard*> cards_;  // children of the grid, deleted by this page
     QStringList files_;                 // as last shown
