@@ -26,7 +26,10 @@ namespace {
 // timer queued now fires after them.
 class Sentinel {
 public:
-    Sentinel() { QTimer::singleShot(0, &context_, [this] { passed_ = true; }); }
+    Sentinel()
+    {
+        QTimer::singleShot(0, &context_, [this] { passed_ = true; });
+    }
     bool passed() const { return passed_; }
 
 private:
@@ -222,20 +225,18 @@ void WorkspaceSessionTest::summary_and_retry_follow_the_list_data()
     QTest::newRow("process, four of six fail")
         << Tab::proc << mixed << 1 << u"成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4"_s
         << QStringList{u"b.mp4"_s, u"c.mp4"_s, u"e.mp4"_s, u"f.mp4"_s};
-    QTest::newRow("restore, four of six fail")
-        << Tab::rest << mixed << 1 << u"成功 2，失败 4"_s
-        << QStringList{u"b.mp4"_s, u"c.mp4"_s, u"e.mp4"_s, u"f.mp4"_s};
+    QTest::newRow("restore, four of six fail") << Tab::rest << mixed << 1 << u"成功 2，失败 4"_s
+                                               << QStringList{u"b.mp4"_s, u"c.mp4"_s, u"e.mp4"_s, u"f.mp4"_s};
     // Side by side, quick failures end before slow jobs started earlier: the
     // summary and the retry still follow the list.
-    QTest::newRow("process, three at once")
-        << Tab::proc << mixed << 3 << u"成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4"_s
-        << QStringList{u"b.mp4"_s, u"c.mp4"_s, u"e.mp4"_s, u"f.mp4"_s};
+    QTest::newRow("process, three at once") << Tab::proc << mixed << 3 << u"成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4"_s
+                                            << QStringList{u"b.mp4"_s, u"c.mp4"_s, u"e.mp4"_s, u"f.mp4"_s};
     QTest::newRow("process, one fails") << Tab::proc << QList<Source>{Source::text, Source::good} << 1
                                         << u"成功 1，失败 1\n• a.mp4"_s << QStringList{u"a.mp4"_s};
     QTest::newRow("process, all done") << Tab::proc << QList<Source>{Source::good, Source::good} << 1
                                        << u"全部处理成功！共 2 个视频"_s << QStringList();
-    QTest::newRow("restore, two at once") << Tab::rest << QList<Source>{Source::good, Source::good} << 2
-                                          << u"全部还原成功！共 2 个"_s << QStringList();
+    QTest::newRow("restore, two at once")
+        << Tab::rest << QList<Source>{Source::good, Source::good} << 2 << u"全部还原成功！共 2 个"_s << QStringList();
 }
 
 void WorkspaceSessionTest::summary_and_retry_follow_the_list()
