@@ -5,7 +5,6 @@
 #include "ui_kit/palette.h"
 #include "ui_kit/round_btn.h"
 #include "ui_kit/screen_parts.h"
-#include "ui_kit/styles.h"
 #include "ui_kit/widget_colours.h"
 #include "widgets/video_card.h"
 #include "workspace/card_canvas.h"
