@@ -1,6 +1,5 @@
 #include "ui_thumbs.h"
 
-#include "runtime/task_poster.h"
 #include "stall_meter.h"
 #include "widgets/frame_grab.h"
 #include "widgets/thumbnail_pool.h"
@@ -11,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -65,8 +65,7 @@ QStringList videos_in(const QString& folder)
 // (a): a tab fills with real tiles and their pictures.
 void fill_a_tab(const QStringList& files)
 {
-    QObject context;  // receives the pool's posts; outlives the pool
-    ThumbnailPool pool(TaskPoster::create(&context));
+    ThumbnailPool pool;
     TabPage page(Tab::proc, &pool);
     page.resize(1028, 560);
     page.show();
@@ -74,7 +73,8 @@ void fill_a_tab(const QStringList& files)
     const auto pictures_shown = [&page, &files] {
         int shown = 0;
         for (const QString& file : files) {
-            if (const VideoCard* card = page.card(file); card && !card->_thumb.isNull())
+            if (const VideoCard* card = page.card(file);
+                card && !card->findChild<QLabel*>(QStringLiteral("thumb_lbl"))->pixmap().isNull())
                 ++shown;
         }
         return shown;

@@ -49,8 +49,7 @@ App::App(AppOptions options) : dialogs(*options.dialogs), options_(std::move(opt
     service = options_.service ? options_.service
                                : std::make_shared<const ServiceClient>(config::API_BASE_URL,
                                                                        make_tls_settings(config::EXTRA_CA_FILE));
-    poster = TaskPoster::create(this);
-    thumbnails = std::make_unique<ThumbnailPool>(poster);
+    thumbnails = std::make_unique<ThumbnailPool>();
     signin_ = new SignInSession(service, background_work, {options_.poll_interval_ms, options_.create_shortcut}, this);
     connect(signin_, &SignInSession::confirmed, this,
             [this] { after(options_.welcome_delay_ms, [this] { _show_main(); }); });
@@ -64,7 +63,6 @@ App::App(AppOptions options) : dialogs(*options.dialogs), options_(std::move(opt
 App::~App()
 {
     _shutdown();
-    poster->close();
     delete root;
     // Before the engine they refer to.
     delete workspace_;

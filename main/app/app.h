@@ -1,7 +1,6 @@
 #pragma once
 
 #include "runtime/background_threads.h"
-#include "runtime/task_poster.h"
 
 #include <video_processor.h>
 
@@ -36,7 +35,7 @@ struct AppOptions {
 };
 
 // The application shell: the one window and the screen on show in it, the
-// engine, the services of the interface thread (dialogs, posted tasks,
+// engine, the services of the interface thread (dialogs,
 // timers, background threads, thumbnails). The sign-in and the workspace
 // keep their own state in SignInSession and WorkspaceSession, and the
 // screens' buttons lead there: the sessions connect to the screens' signals
@@ -89,14 +88,13 @@ private:
     void _sel_rest_out();
     void _start_proc();
     void _start_rest();
-    // Window close: stops the running batch (see BatchRunner::stop).
+    // Window close: stops the running batch (see WorkspaceSession::shutdown).
     void _stop_batch();
 
     QWidget* root = nullptr;  // the one top-level window
     std::unique_ptr<VideoProcessor> processor;
     Dialogs& dialogs;
     std::shared_ptr<const ServiceClient> service;
-    std::shared_ptr<TaskPoster> poster;
     std::unique_ptr<ThumbnailPool> thumbnails;
     // Service calls and the avatar download; stopped and joined at shutdown.
     BackgroundThreads background_work;

@@ -86,4 +86,4 @@ void App::_sel_rest_out() { workspace_->choose_output(Tab::rest); }
 void App::_start_proc() { workspace_->start_batch(Tab::proc); }
 void App::_start_rest() { workspace_->start_batch(Tab::rest); }
 bool App::processing() const { return workspace_->processing(); }
-void App::_stop_batch() { workspace_->runner().stop(); }
+void App::_stop_batch() { workspace_->shutdown(); }

@@ -1,6 +1,6 @@
 #include "widgets/thumbnail_pool.h"
 
-#include "runtime/task_poster.h"
+#include "runtime/result_relay.h"
 #include "widgets/video_card.h"
 
 #include <cancel_token.h>
@@ -11,21 +11,20 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
 
 struct Job {
     QString filepath;
-    std::function<void(const QImage&)> deliver;
-    std::shared_ptr<const std::atomic<bool>> gone;
+    std::optional<ResultSender<QImage>> deliver;
 };
 
 }  // namespace
 
 struct ThumbnailPool::State {
     Grab grab;
-    std::shared_ptr<TaskPoster> poster;
     int max_workers = 1;
 
     std::mutex mutex;
@@ -62,36 +61,33 @@ void ThumbnailPool::State::run_worker()
     const QSize thumb(VideoCard::THUMB_W, VideoCard::THUMB_H);
     Job job;
     while (next_job(job)) {
-        const auto& gone = job.gone;
-        const GrabStop stop = [this, &gone] { return stop_flag.cancelled() || (gone && gone->load()); };
+        const ResultSender<QImage>& deliver = *job.deliver;
+        const GrabStop stop = [this, &deliver] { return stop_flag.cancelled() || deliver.context_gone(); };
         QImage image = stop() ? QImage() : grab(job.filepath, thumb, stop);
         if (!image.isNull() && !stop())
-            poster->post([deliver = std::move(job.deliver), image = std::move(image)] { deliver(image); });
+            deliver.send(std::move(image));
         job = {};
         std::lock_guard lock(mutex);
         --busy;
     }
 }
 
-ThumbnailPool::ThumbnailPool(std::shared_ptr<TaskPoster> poster, int workers, Grab grab)
-    : state_(std::make_unique<State>())
+ThumbnailPool::ThumbnailPool(int workers, Grab grab) : state_(std::make_unique<State>())
 {
     state_->grab = std::move(grab);
-    state_->poster = std::move(poster);
     state_->max_workers = workers > 0 ? workers : std::max(1, QThread::idealThreadCount());
 }
 
 ThumbnailPool::~ThumbnailPool() { stop(); }
 
-void ThumbnailPool::request(const QString& filepath, std::function<void(const QImage&)> deliver,
-                            std::shared_ptr<const std::atomic<bool>> gone)
+void ThumbnailPool::request(const QString& filepath, QObject* context, std::function<void(const QImage&)> deliver)
 {
-    if (!state_->grab || !state_->poster || !deliver)
+    if (!state_->grab || !context || !deliver)
         return;
     std::unique_lock lock(state_->mutex);
     if (state_->stopping)
         return;
-    state_->queue.push_back({filepath, std::move(deliver), std::move(gone)});
+    state_->queue.push_back({filepath, ResultSender<QImage>(context, std::move(deliver))});
     // Every idle worker takes one queued job; start another only when the
     // queue outgrows them and the limit allows.
     if (state_->idle >= state_->queue.size()) {

@@ -6,11 +6,10 @@
 #include <QSize>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
-class TaskPoster;
+class QObject;
 
 // Makes the tiles' pictures (a video's frame at 1 s, cut to the thumbnail's
 // aspect and scaled to 200 x 113) on a bounded set of workers: at most as
@@ -21,17 +20,17 @@ public:
     using Grab = std::function<QImage(const QString& filepath, QSize thumb, const GrabStop& stop)>;
 
     // 0 workers: one per core.
-    explicit ThumbnailPool(std::shared_ptr<TaskPoster> poster, int workers = 0, Grab grab = grab_thumbnail);
+    explicit ThumbnailPool(int workers = 0, Grab grab = grab_thumbnail);
     ~ThumbnailPool();
 
     ThumbnailPool(const ThumbnailPool&) = delete;
     ThumbnailPool& operator=(const ThumbnailPool&) = delete;
 
-    // `deliver` runs on the interface thread, only when an image was made.
-    // A request whose `gone` flag is set by the time a worker reaches it is
-    // skipped; set while its grab runs, the grab stops at its next packet.
-    void request(const QString& filepath, std::function<void(const QImage&)> deliver,
-                 std::shared_ptr<const std::atomic<bool>> gone = {});
+    // Interface thread. `deliver` runs there, only when an image was made and
+    // `context` still lives. A request whose `context` is destroyed by the time
+    // a worker reaches it is skipped; destroyed while its grab runs, the grab
+    // stops at its next packet.
+    void request(const QString& filepath, QObject* context, std::function<void(const QImage&)> deliver);
     // Requests not yet through (queued or being grabbed); a picture made is
     // posted before its request stops counting here.
     std::size_t pending() const;

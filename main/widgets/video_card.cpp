@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -49,9 +48,8 @@ QString name_tooltip(const QString& path, const QString& clean_name)
 
 }  // namespace
 
-VideoCard::VideoCard(QWidget* parent, const QString& path, std::function<void(VideoCard*)> remove,
-                     ThumbnailPool* thumbnails)
-    : QFrame(parent), filepath(path), filename(last_component(path)), on_remove(std::move(remove))
+VideoCard::VideoCard(QWidget* parent, const QString& path, ThumbnailPool* thumbnails)
+    : QFrame(parent), filepath(path), filename(last_component(path))
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -60,8 +58,6 @@ VideoCard::VideoCard(QWidget* parent, const QString& path, std::function<void(Vi
     _build();
     _load_thumb(thumbnails);
 }
-
-VideoCard::~VideoCard() { gone_->store(true); }
 
 QString VideoCard::short_name(const QString& name)
 {
@@ -160,7 +156,17 @@ void VideoCard::_build()
     // of tiles never change height.
     setFixedSize(TILE_W, sizeHint().height());
     _place_xbtn();
+
+    thumb_frame->setObjectName(QStringLiteral("thumb_frame"));
+    thumb_lbl->setObjectName(QStringLiteral("thumb_lbl"));
+    name_lbl->setObjectName(QStringLiteral("name_lbl"));
+    pbar->setObjectName(QStringLiteral("pbar"));
+    plbl->setObjectName(QStringLiteral("plbl"));
+    rlbl->setObjectName(QStringLiteral("rlbl"));
+    xbtn->setObjectName(QStringLiteral("xbtn"));
 }
+
+void VideoCard::use_green_progress() { apply_green_progress_style(*pbar); }
 
 void VideoCard::set_removable(bool removable) { xbtn->setVisible(removable); }
 
@@ -181,15 +187,8 @@ void VideoCard::_load_thumb(ThumbnailPool* thumbnails)
 {
     if (!thumbnails)
         return;
-    // Created here, on the interface thread; only read there, when the image arrives.
-    QPointer<VideoCard> self(this);
-    thumbnails->request(
-        filepath,
-        [self](const QImage& image) {
-            if (self)
-                self->show_thumbnail(image);
-        },
-        gone_);
+    // Delivered only while this tile lives; a tile gone first stops its grab.
+    thumbnails->request(filepath, this, [this](const QImage& image) { show_thumbnail(image); });
 }
 
 void VideoCard::show_thumbnail(const QImage& image)
@@ -260,14 +259,7 @@ bool VideoCard::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Leave: set_text_colour(*xbtn, C::TEXT2); break;
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            // A copy: the callback may drop the tile (and with it on_remove).
-            if (const auto remove = on_remove) {
-                try {
-                    remove(this);
-                } catch (...) {
-                    // A failing handler abandons itself only; the window goes on.
-                }
-            }
+            emit remove_requested(filepath);
             return true;
         }
         break;

@@ -3,16 +3,14 @@
 #include <QFrame>
 #include <QPixmap>
 
-#include <atomic>
-#include <functional>
-#include <memory>
-
 class QLabel;
 class QProgressBar;
 class ThumbnailPool;
 
 // A tile standing for one video: thumbnail, name, progress bar, status, remove mark.
 // Colours are set in the widgets' palettes (QPalette::WindowText for text).
+// Parts by object name: thumb_frame, thumb_lbl, name_lbl, pbar, plbl (the
+// status), rlbl (a failure's reason), xbtn (the remove mark).
 class VideoCard : public QFrame {
     Q_OBJECT
 public:
@@ -24,11 +22,7 @@ public:
     static constexpr int TILE_W = THUMB_W + 4;
 
     // `thumbnails` grabs the frame in the background (may be null: no thumbnail).
-    // `on_remove` runs inside the remove mark's press: to destroy the tile from
-    // it, use deleteLater().
-    VideoCard(QWidget* parent, const QString& filepath, std::function<void(VideoCard*)> on_remove = {},
-              ThumbnailPool* thumbnails = nullptr);
-    ~VideoCard() override;
+    VideoCard(QWidget* parent, const QString& filepath, ThumbnailPool* thumbnails = nullptr);
 
     void update_progress(double val, const QString& text = {});
     // Why the file failed, beside the status on its line (cut to what the line
@@ -39,10 +33,34 @@ public:
     void set_removable(bool removable);
     // Back to how a new tile looks: empty bar, "等待中", no reason.
     void reset_waiting();
+    // The progress bar in the restore tab's green.
+    void use_green_progress();
 
+    // Shown name: whole up to 24 code points, else the first 21 and "...".
+    static QString short_name(const QString& filename);
+
+signals:
+    // The remove mark was pressed. Emitted inside the press: a receiver that
+    // destroys the tile uses deleteLater().
+    void remove_requested(const QString& path);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // `text` in `label`, cut with "…" to `width` pixels; when cut, the whole
+    // text is the label's tooltip.
+    static void set_fitted_text(QLabel& label, const QString& text, int width);
+    void _build();
+    void _load_thumb(ThumbnailPool* thumbnails);
+    void _place_xbtn();
+    void _set_reason(const QString& clean);
+    void show_thumbnail(const QImage& image);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The parts of the tile; each child has its member's name as object name.
     const QString filepath;
     const QString filename;
-    std::function<void(VideoCard*)> on_remove;
     QPixmap _thumb;
     QFrame* thumb_frame = nullptr;
     QLabel* thumb_lbl = nullptr;
@@ -51,26 +69,5 @@ public:
     QLabel* xbtn = nullptr;
     QLabel* name_lbl = nullptr;
     QLabel* rlbl = nullptr;  // the failure's reason, hidden until there is one
-
-    // Shown name: whole up to 24 code points, else the first 21 and "...".
-    static QString short_name(const QString& filename);
-    // `text` in `label`, cut with "…" to `width` pixels; when cut, the whole
-    // text is the label's tooltip.
-    static void set_fitted_text(QLabel& label, const QString& text, int width);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void _build();
-    void _load_thumb(ThumbnailPool* thumbnails);
-    void _place_xbtn();
-    void _set_reason(const QString& clean);
-    void show_thumbnail(const QImage& image);
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-    QString reason_;  // cleaned; empty when the tile shows no failure
-
-    // Set when the tile dies, so its queued thumbnail request is skipped.
-    std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
+    QString reason_;         // cleaned; empty when the tile shows no failure
 };

@@ -1,16 +1,15 @@
 #include "workspace/batch_runner.h"
 
+#include "runtime/result_relay.h"
 #include "workspace/batch_log.h"
 
 #include <cancel_token.h>
-#include <job_queue.h>
 #include <video_processor.h>
 
-#include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 
 #include <atomic>
+#include <functional>
 #include <system_error>
 
 namespace {
@@ -29,11 +28,16 @@ struct BatchRunner::Stop {
     std::atomic<bool> by_user{false};
 };
 
+// Calls made on the interface thread for the batch thread.
+class BatchRunner::Post : public ResultSender<std::function<void()>> {
+    using ResultSender::ResultSender;
+};
+
 BatchRunner::BatchRunner(const VideoProcessor& engine, QObject* parent) : QObject(parent), engine_(engine) {}
 
-BatchRunner::~BatchRunner() { stop(); }
+BatchRunner::~BatchRunner() { stop_for_close(); }
 
-bool BatchRunner::start(Tab tab, BatchPlan plan)
+bool BatchRunner::start(BatchPlan plan)
 {
     if (processing_)
         return false;
@@ -42,7 +46,10 @@ bool BatchRunner::start(Tab tab, BatchPlan plan)
         thread_.join();
     auto stop = std::make_shared<Stop>();
     try {
-        thread_ = std::thread([this, tab, plan = std::move(plan), stop] { _batch_thread(tab, plan, stop); });
+        // Everything reaches the interface thread as a call on this runner,
+        // which outlives the thread (its destructor joins it).
+        const Post post(this, [](const std::function<void()>& call) { call(); });
+        thread_ = std::thread([this, plan = std::move(plan), stop, post] { _batch_thread(plan, stop, post); });
     } catch (const std::system_error& error) {
         qCWarning(lcBatch) << "batch not started, no thread:" << error.what();
         return false;
@@ -52,7 +59,7 @@ bool BatchRunner::start(Tab tab, BatchPlan plan)
     return true;
 }
 
-void BatchRunner::stop()
+void BatchRunner::stop_for_close()
 {
     if (!thread_.joinable())
         return;
@@ -62,7 +69,7 @@ void BatchRunner::stop()
     thread_.join();
 }
 
-void BatchRunner::stop_batch()
+void BatchRunner::stop_by_user()
 {
     if (!processing_ || !stop_)
         return;
@@ -70,13 +77,10 @@ void BatchRunner::stop_batch()
     stop_->cancel.cancel();
 }
 
-void BatchRunner::_batch_thread(Tab tab, const BatchPlan& plan, const std::shared_ptr<Stop>& stop)
+void BatchRunner::_batch_thread(const BatchPlan& plan, const std::shared_ptr<Stop>& stop, const Post& post)
 {
-    // Everything reaches the interface thread as a queued call on this
-    // runner, which outlives the thread (its destructor joins it).
-    const auto post = [this](auto call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); };
-    const auto progress = [this, tab, &post](const QString& path, double value, const QString& text) {
-        post([this, tab, path, value, text] { emit this->progress(tab, path, value, text); });
+    const auto progress = [this, &post](const QString& path, double value, const QString& text) {
+        post.send([this, path, value, text] { emit this->progress(path, value, text); });
     };
 
     JobQueue::Events events;
@@ -90,47 +94,41 @@ void BatchRunner::_batch_thread(Tab tab, const BatchPlan& plan, const std::share
         const QString& path = plan.files.at(index);
         if (result.state == JobResult::State::Done) {
             progress(path, 100, DONE);
-            post([this, tab, path, output = result.output] { emit file_done(tab, path, output); });
+            post.send([this, path, output = result.output] { emit file_done(path, output); });
         } else if (result.state == JobResult::State::Failed) {
             qCDebug(lcBatch) << "file failed:" << QFileInfo(path).fileName() << result.error.left(200);
             progress(path, 0, FAILED);
-            post([this, tab, path, reason = result.error, details = result.details] {
-                emit file_failed(tab, path, reason, details);
+            post.send([this, path, reason = result.error, details = result.details] {
+                emit file_failed(path, reason, details);
             });
         }
     };
 
-    const JobQueue queue(engine_, {tab == Tab::rest ? JobQueue::Kind::Restore : JobQueue::Kind::Process, plan.files,
-                                   plan.out_dir, plan.suffix, std::max(1, plan.jobs)});
+    const JobQueue queue(engine_, {plan.kind, plan.files, plan.out_dir, plan.suffix, std::max(1, plan.jobs)});
     const QList<JobResult> results = queue.run(events, &stop->cancel);
     if (stop->cancel.cancelled() && !stop->by_user)
         return;  // the window is closing: nobody waits for a summary
 
-    // Counts and failed names follow the list, whatever order the jobs ended in.
+    // The files not handled follow the list, whatever order the jobs ended in.
     int ok = 0;
-    QStringList fails, reasons, left;
+    QStringList left;
     for (qsizetype index = 0; index < results.size(); ++index) {
-        const JobResult& result = results.at(index);
-        const QString& path = plan.files.at(index);
-        switch (result.state) {
+        switch (results.at(index).state) {
         case JobResult::State::Done: ++ok; break;
-        case JobResult::State::Failed:
-            fails.append(QFileInfo(path).fileName());
-            reasons.append(result.error);
-            break;
+        case JobResult::State::Failed: break;
         case JobResult::State::Cancelled:
-        case JobResult::State::NotStarted: left.append(path); break;
+        case JobResult::State::NotStarted: left.append(plan.files.at(index)); break;
         }
     }
     if (stop->by_user)
-        post([this, tab, left] { emit stopped(tab, left); });
-    post([this, tab, ok, fails, reasons] { _batch_done(tab, ok, fails, reasons); });
+        post.send([this, left] { emit stopped(left); });
+    post.send([this, ok] { _batch_done(ok); });
 }
 
-void BatchRunner::_batch_done(Tab tab, int ok, const QStringList& fails, const QStringList& reasons)
+void BatchRunner::_batch_done(int ok)
 {
     if (thread_.joinable())
         thread_.join();
     processing_ = false;
-    emit finished(tab, ok, fails, reasons);
+    emit finished(ok);
 }

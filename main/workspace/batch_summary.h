@@ -7,4 +7,4 @@
 
 // The text of the box after a batch: all done, or the counts and (process
 // tab) the first three failed names.
-QString batch_summary(Tab tab, int ok, const QStringList& fails);
+QString batch_summary(Tab which, int ok, const QStringList& fails);

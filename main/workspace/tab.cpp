@@ -6,7 +6,7 @@
 
 #include <array>
 
-const TabLook& tab_look(Tab tab)
+const TabLook& tab_look(Tab which)
 {
     static const std::array<TabLook, 2> LOOKS{{
         {QStringLiteral("proc"), QStringLiteral("  🎬  视频处理  "), C::BLUE, C::BLUE_H, C::TEXT0, false,
@@ -16,5 +16,5 @@ const TabLook& tab_look(Tab tab)
          QStringLiteral("↩️ 开始还原"), QStringLiteral("还原中…"), QStringLiteral("还原 %1 个视频？"),
          QStringLiteral("选择还原输出目录"), output_name::RESTORED_SUFFIX},
     }};
-    return LOOKS[static_cast<std::size_t>(tab)];
+    return LOOKS[static_cast<std::size_t>(which)];
 }

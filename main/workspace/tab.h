@@ -46,4 +46,4 @@ struct TabLook {
     QString output_suffix;  // before ".mp4" in an output's name
 };
 
-const TabLook& tab_look(Tab tab);
+const TabLook& tab_look(Tab which);

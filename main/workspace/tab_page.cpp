@@ -5,11 +5,11 @@
 #include "ui_kit/palette.h"
 #include "ui_kit/round_btn.h"
 #include "ui_kit/screen_parts.h"
-#include "ui_kit/styles.h"
 #include "ui_kit/widget_colours.h"
 #include "widgets/video_card.h"
 #include "workspace/card_canvas.h"
 #include "workspace/chunked_builder.h"
+#include "workspace/tab_session.h"
 #include "workspace/tile_grid_layout.h"
 
 #include <QBoxLayout>
@@ -38,10 +38,10 @@ QString elide_folder(const QString& path)
     return QStringLiteral("…") + QString::fromUcs4(reinterpret_cast<const char32_t*>(tail.constData()), tail.size());
 }
 
-TabPage::TabPage(Tab tab, ThumbnailPool* thumbnails, QWidget* parent)
-    : QWidget(parent), tab_(tab), thumbnails_(thumbnails)
+TabPage::TabPage(Tab which, ThumbnailPool* thumbnails, QWidget* parent)
+    : QWidget(parent), which_(which), thumbnails_(thumbnails)
 {
-    setObjectName(tab_look(tab).name + QStringLiteral("_page"));
+    setObjectName(tab_look(which).name + QStringLiteral("_page"));
     fill_background(*this, C::BG1);
     setAcceptDrops(true);
     builder_ = new ChunkedBuilder(this, [this](const QString& path) {
@@ -52,6 +52,28 @@ TabPage::TabPage(Tab tab, ThumbnailPool* thumbnails, QWidget* parent)
     build_controls();
 }
 
+void TabPage::follow(const TabSession& session, bool running)
+{
+    // These connections die with the page.
+    connect(&session, &TabSession::files_changed, this, &TabPage::show_files);
+    connect(&session, &TabSession::output_changed, this, &TabPage::show_output);
+    connect(&session, &TabSession::running_changed, this, &TabPage::show_running);
+    connect(&session, &TabSession::file_progress, this, &TabPage::show_progress);
+    connect(&session, &TabSession::file_failed, this, &TabPage::show_failure);
+    connect(&session, &TabSession::files_waiting, this, &TabPage::show_waiting);
+    connect(&session, &TabSession::count_changed, this, &TabPage::show_count);
+    connect(&session, &TabSession::controls_locked, this, &TabPage::show_locked);
+    connect(&session, &TabSession::files_skipped, this, &TabPage::show_note);
+
+    // Lists and folders outlive the screen: show them as they are.
+    const TabState& state = session.state();
+    show_files(state.files, state.status);
+    if (state.out)
+        show_output(*state.out);
+    if (running)
+        show_running(true);
+}
+
 qsizetype TabPage::tiles_waiting() const { return builder_->waiting_count(); }
 
 void TabPage::dragEnterEvent(QDragEnterEvent* event)
@@ -60,7 +82,7 @@ void TabPage::dragEnterEvent(QDragEnterEvent* event)
     if (list_locked_ || !event->mimeData()->hasUrls())
         return;
     event->acceptProposedAction();
-    canvas_->show_drop_border(tab_look(tab_).main_c1);
+    canvas_->show_drop_border(tab_look(which_).main_c1);
 }
 
 void TabPage::dragLeaveEvent(QDragLeaveEvent* event)
@@ -80,7 +102,7 @@ void TabPage::dropEvent(QDropEvent* event)
 
 void TabPage::build_controls()
 {
-    const TabLook& look = tab_look(tab_);
+    const TabLook& look = tab_look(which_);
     const auto named = [&look](QWidget* widget, const char* suffix) {
         widget->setObjectName(look.name + QLatin1StringView(suffix));
     };
@@ -217,10 +239,10 @@ void TabPage::show_files(const QStringList& files, const QHash<QString, FileStat
 
 VideoCard* TabPage::make_card(const QString& path, const QHash<QString, FileStatus>& status)
 {
-    auto* card = new VideoCard(
-        grid_, path, [this](VideoCard* c) { emit remove_requested(c->filepath); }, thumbnails_);
-    if (tab_look(tab_).green_bars)
-        apply_green_progress_style(*card->pbar);
+    auto* card = new VideoCard(grid_, path, thumbnails_);
+    connect(card, &VideoCard::remove_requested, this, &TabPage::remove_requested);
+    if (tab_look(which_).green_bars)
+        card->use_green_progress();
     card->set_removable(!list_locked_);
     if (const auto found = status.constFind(path); found != status.constEnd()) {
         card->update_progress(found->value, found->text);
@@ -243,7 +265,7 @@ void TabPage::show_output(const QString& folder) { out_->setText(elide_folder(fo
 
 void TabPage::show_running(bool running)
 {
-    const TabLook& look = tab_look(tab_);
+    const TabLook& look = tab_look(which_);
     start_->cfg({std::nullopt, running ? look.running_text : look.start_text, {}});
     stop_->setVisible(running);
 }

@@ -9,6 +9,7 @@
 class CardCanvas;
 class ChunkedBuilder;
 class ElidedLabel;
+class TabSession;
 class QTimer;
 class QLabel;
 class RoundBtn;
@@ -20,21 +21,25 @@ class VideoCard;
 QString elide_folder(const QString& path);
 
 // One tab of the workspace screen: the control row above a scrolling grid of
-// tiles, one per listed file. It reports the user's presses and shows the
-// state it is given; the lists themselves live in WorkspaceSession.
+// tiles, one per listed file. It reports the user's presses and shows what
+// its tab's TabSession, which holds the list, tells it.
 // Widgets by object name, with {tab} "proc" or "rest": {tab}_page (this),
 // {tab}_add_btn, {tab}_clear_btn, {tab}_sel_btn, {tab}_out_lbl, {tab}_note,
 // {tab}_btn, {tab}_cnt, _{tab}_canvas, {tab}_grid.
 class TabPage : public QWidget {
     Q_OBJECT
 public:
-    TabPage(Tab tab, ThumbnailPool* thumbnails, QWidget* parent = nullptr);
+    TabPage(Tab which, ThumbnailPool* thumbnails, QWidget* parent = nullptr);
 
-    Tab tab() const { return tab_; }
+    Tab which() const { return which_; }
     // The tile of a listed path; null when there is none.
     VideoCard* card(const QString& path) const { return cards_.value(path); }
     qsizetype card_count() const { return cards_.size(); }
     CardCanvas* canvas() const { return canvas_; }
+
+    // Shows the tab as it is and from now on what it tells; `running`: the
+    // tab's batch is under way.
+    void follow(const TabSession& session, bool running);
 
     // Tiles of `files` in list order, in rows of four where they fit and of
     // three below; other children of the grid are hidden.
@@ -83,7 +88,7 @@ private:
     VideoCard* make_card(const QString& path, const QHash<QString, FileStatus>& status);
     void discard(VideoCard* card);
 
-    const Tab tab_;
+    const Tab which_;
     ThumbnailPool* thumbnails_;
     QHash<QString, VideoCard*> cards_;  // children of the grid, deleted by this page
     QStringList files_;                 // as last shown

@@ -18,7 +18,7 @@ class WorkspaceScreen : public QWidget {
 public:
     WorkspaceScreen(const QString& nickname, ThumbnailPool* thumbnails, QWidget* parent);
 
-    TabPage* page(Tab tab) const { return tab == Tab::proc ? proc_ : rest_; }
+    TabPage* page(Tab which) const { return which == Tab::proc ? proc_ : rest_; }
     QTabWidget* notebook() const { return notebook_; }
     // Shows "👤" until a picture is put in.
     QLabel* avatar_label() const { return avatar_; }

@@ -3,8 +3,8 @@
 #include "ui_kit/dialogs.h"
 #include "workspace/batch_log.h"
 #include "workspace/batch_summary.h"
-#include "workspace/dropped_files.h"
 #include "workspace/tab_page.h"
+#include "workspace/tab_session.h"
 #include "workspace/workspace_screen.h"
 
 #include <job_queue.h>
@@ -13,17 +13,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <QTimer>
 
 namespace {
-
-// "*.*" is every file to the Windows dialog; elsewhere it would hide names without a dot.
-#ifdef Q_OS_WIN
-const QString VIDEO_FILTERS = QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm);;所有文件 (*.*)");
-#else
-const QString VIDEO_FILTERS = QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm);;所有文件 (*)");
-#endif
 
 const QString OPEN_FOLDER = QStringLiteral("打开输出目录");
 const QString RETRY_FAILED = QStringLiteral("重试失败的文件");
@@ -37,87 +29,45 @@ QString first_line(const QString& text) { return text.section(QLatin1Char('\n'),
 
 WorkspaceSession::WorkspaceSession(Dialogs& dialogs, QWidget* dialog_parent, const VideoProcessor& engine,
                                    int clear_delay_ms, int jobs, QObject* parent)
-    : QObject(parent), dialogs_(dialogs), dialog_parent_(dialog_parent), engine_(engine),
-      clear_delay_ms_(clear_delay_ms), jobs_(jobs > 0 ? jobs : JobQueue::default_jobs()), runner_(engine)
+    : QObject(parent), dialogs_(dialogs), dialog_parent_(dialog_parent), clear_delay_ms_(clear_delay_ms),
+      jobs_(jobs > 0 ? jobs : JobQueue::default_jobs()), runner_(engine)
 {
+    for (const Tab which : TABS)
+        tabs_[index(which)] = new TabSession(which, dialogs, dialog_parent, this);
     connect(&runner_, &BatchRunner::progress, this, &WorkspaceSession::_on_progress);
-    connect(&runner_, &BatchRunner::finished, this, &WorkspaceSession::_on_finished);
+    connect(&runner_, &BatchRunner::file_done, this, &WorkspaceSession::_on_done);
     connect(&runner_, &BatchRunner::file_failed, this, &WorkspaceSession::_on_failed);
     connect(&runner_, &BatchRunner::stopped, this, &WorkspaceSession::_on_stopped);
-    connect(&runner_, &BatchRunner::file_done, this, [this](Tab, const QString& path, const QString& output) {
-        const QString folder = QFileInfo(output).absolutePath();
-        if (!batch_.output_folders.contains(folder))
-            batch_.output_folders.append(folder);
-        if (const auto at = batch_.index.constFind(path); at != batch_.index.constEnd())
-            batch_.count.set_finished(*at);
-    });
+    connect(&runner_, &BatchRunner::finished, this, &WorkspaceSession::_on_finished);
 }
+
+const TabState& WorkspaceSession::tab(Tab which) const { return session(which).state(); }
 
 void WorkspaceSession::attach(WorkspaceScreen& screen)
 {
     for (const Tab tab : TABS) {
         TabPage* page = screen.page(tab);
-        connect(page, &TabPage::add_requested, this, [this, tab] { add_files(tab); });
-        connect(page, &TabPage::clear_requested, this, [this, tab] { clear_files(tab); });
-        connect(page, &TabPage::choose_output_requested, this, [this, tab] { choose_output(tab); });
+        TabSession& session = this->session(tab);
+        connect(page, &TabPage::add_requested, &session, &TabSession::add_files);
+        connect(page, &TabPage::clear_requested, &session, &TabSession::clear_files);
+        connect(page, &TabPage::choose_output_requested, &session, &TabSession::choose_output);
+        connect(page, &TabPage::files_dropped, &session, &TabSession::drop_files);
+        connect(page, &TabPage::remove_requested, &session, &TabSession::remove_file);
         connect(page, &TabPage::start_requested, this, [this, tab] { start_batch(tab); });
         connect(page, &TabPage::stop_requested, this, [this, tab] { stop_batch(tab); });
-        connect(page, &TabPage::files_dropped, this, [this, tab](const QList<QUrl>& urls) { drop_files(tab, urls); });
-        connect(page, &TabPage::remove_requested, this, [this, tab](const QString& path) { remove_file(tab, path); });
-
-        // What the page shows; these connections die with the page.
-        connect(this, &WorkspaceSession::files_changed, page,
-                [page, tab](Tab changed, const QStringList& files, const QHash<QString, FileStatus>& status) {
-                    if (changed == tab)
-                        page->show_files(files, status);
-                });
-        connect(this, &WorkspaceSession::output_changed, page, [page, tab](Tab changed, const QString& folder) {
-            if (changed == tab)
-                page->show_output(folder);
-        });
-        connect(this, &WorkspaceSession::running_changed, page, [page, tab](Tab changed, bool running) {
-            if (changed == tab)
-                page->show_running(running);
-        });
-        connect(this, &WorkspaceSession::file_progress, page,
-                [page, tab](Tab changed, const QString& path, double value, const QString& text) {
-                    if (changed == tab)
-                        page->show_progress(path, value, text);
-                });
-        connect(this, &WorkspaceSession::file_failed, page,
-                [page, tab](Tab changed, const QString& path, const QString& reason) {
-                    if (changed == tab)
-                        page->show_failure(path, reason);
-                });
-        connect(this, &WorkspaceSession::files_waiting, page, [page, tab](Tab changed, const QStringList& paths) {
-            if (changed == tab)
-                page->show_waiting(paths);
-        });
-        connect(this, &WorkspaceSession::count_changed, page, [page, tab](Tab changed, const QString& text) {
-            if (changed == tab)
-                page->show_count(text);
-        });
-        connect(this, &WorkspaceSession::controls_locked, page,
-                [page, tab](Tab changed, bool list_locked, bool start_locked) {
-                    if (changed == tab)
-                        page->show_locked(list_locked, start_locked);
-                });
-        connect(this, &WorkspaceSession::files_skipped, page, [page, tab](Tab changed, const QString& text) {
-            if (changed == tab)
-                page->show_note(text);
-        });
-
-        // Lists and folders outlive the screen: show them as they are.
-        const TabState& t = this->tab(tab);
-        page->show_files(t.files, t.status);
-        if (t.out)
-            page->show_output(*t.out);
         // A batch of this tab still running (its list stays locked until cleared).
-        if (t.locked && processing())
-            page->show_running(true);
+        page->follow(session, session.state().locked && processing());
     }
     _show_locks();
 }
+
+void WorkspaceSession::shutdown() { runner_.stop_for_close(); }
+
+void WorkspaceSession::add_files(Tab which) { session(which).add_files(); }
+
+void WorkspaceSession::clear_files(Tab which) { session(which).clear_files(); }
+
+void WorkspaceSession::choose_output(Tab which) { session(which).choose_output(); }
 
 void WorkspaceSession::_open_folders(const QStringList& folders)
 {
@@ -131,87 +81,14 @@ void WorkspaceSession::_open_folders(const QStringList& folders)
 
 void WorkspaceSession::_show_locks()
 {
-    for (const Tab tab : TABS) {
-        const bool locked = this->tab(tab).locked;
-        emit controls_locked(tab, locked, locked || processing());
-    }
-}
-
-void WorkspaceSession::_files_changed(Tab tab)
-{
-    const TabState& t = this->tab(tab);
-    emit files_changed(tab, t.files, t.status);
-}
-
-void WorkspaceSession::add_files(Tab tab)
-{
-    if (state(tab).locked)
-        return;
-    _add_paths(tab, dialogs_.open_files(dialog_parent_, QStringLiteral("选择视频文件"), VIDEO_FILTERS), {});
-}
-
-void WorkspaceSession::drop_files(Tab tab, const QList<QUrl>& urls)
-{
-    if (state(tab).locked)
-        return;
-    // Only the process tab leaves out earlier outputs: they are the restore tab's input.
-    const DroppedVideos dropped = collect_dropped_videos(urls, tab == Tab::proc);
-    _add_paths(tab, dropped.paths, dropped.skipped);
-}
-
-void WorkspaceSession::_add_paths(Tab tab, const QStringList& paths, SkippedFiles skipped)
-{
-    TabState& t = state(tab);
-    // Exact text: another spelling of the same file is another entry.
-    QSet<QString> listed(t.files.cbegin(), t.files.cend());
-    for (const QString& path : paths) {
-        if (listed.contains(path)) {
-            ++skipped.repeated;
-            continue;
-        }
-        listed.insert(path);
-        t.files.append(path);
-    }
-    _files_changed(tab);
-    if (skipped.total() > 0)
-        emit files_skipped(tab, skipped.text());
-}
-
-void WorkspaceSession::remove_file(Tab tab, const QString& path)
-{
-    TabState& t = state(tab);
-    if (t.locked)
-        return;
-    t.files.removeOne(path);
-    t.status.remove(path);
-    _files_changed(tab);
-}
-
-void WorkspaceSession::clear_files(Tab tab)
-{
-    TabState& t = state(tab);
-    if (t.locked)
-        return;
-    t.files.clear();
-    t.status.clear();
-    _files_changed(tab);
-}
-
-void WorkspaceSession::choose_output(Tab tab)
-{
-    TabState& t = state(tab);
-    if (t.locked)
-        return;
-    const QString folder = dialogs_.pick_folder(dialog_parent_, tab_look(tab).pick_title);
-    if (folder.isEmpty())
-        return;
-    t.out = folder;
-    emit output_changed(tab, folder);
+    for (TabSession* tab : tabs_)
+        tab->show_locks(processing());
 }
 
 void WorkspaceSession::start_batch(Tab tab)
 {
-    TabState& t = state(tab);
+    TabSession& session = this->session(tab);
+    const TabState& t = session.state();
     // A batch running on either tab, or this tab's finished list still
     // waiting to be cleared: the press does nothing.
     if (processing() || t.locked)
@@ -226,98 +103,102 @@ void WorkspaceSession::start_batch(Tab tab)
     if (processing() || t.locked || t.files.isEmpty())
         return;
 
-    if (!runner_.start(tab, {t.files, t.out.value_or(QString()), tab_look(tab).output_suffix, jobs_}))
+    const JobQueue::Kind kind = tab == Tab::rest ? JobQueue::Kind::Restore : JobQueue::Kind::Process;
+    if (!runner_.start({kind, t.files, t.out.value_or(QString()), tab_look(tab).output_suffix, jobs_}))
         return;
-    t.locked = true;
     batch_ = BatchNotes{};
+    batch_.tab = &session;
     batch_.files = t.files;
     for (qsizetype i = 0; i < t.files.size(); ++i)
         batch_.index.insert(t.files.at(i), static_cast<int>(i));
     batch_.count = BatchCount(static_cast<int>(t.files.size()));
     batch_.clock.start();
     awake_.hold();
-    emit running_changed(tab, true);
+    session.lock_for_batch();
     _show_locks();
-    _show_count(tab);
+    _show_count();
 }
 
 void WorkspaceSession::stop_batch(Tab tab)
 {
-    if (!processing() || !state(tab).locked)
+    if (!processing() || !session(tab).state().locked)
         return;
     if (!dialogs_.ask(dialog_parent_, QStringLiteral("确认"), QStringLiteral("确定停止当前任务？")))
         return;
-    runner_.stop_batch();
+    runner_.stop_by_user();
 }
 
-void WorkspaceSession::_show_count(Tab tab) { emit count_changed(tab, batch_.count.text(batch_.clock.elapsed())); }
+void WorkspaceSession::_show_count() { batch_.tab->show_count(batch_.count.text(batch_.clock.elapsed())); }
 
-void WorkspaceSession::_on_failed(Tab tab, const QString& path, const QString& reason, const QString& details)
+void WorkspaceSession::_on_done(const QString& path, const QString& output)
+{
+    const QString folder = QFileInfo(output).absolutePath();
+    if (!batch_.output_folders.contains(folder))
+        batch_.output_folders.append(folder);
+    if (const auto at = batch_.index.constFind(path); at != batch_.index.constEnd())
+        batch_.count.set_finished(*at);
+}
+
+void WorkspaceSession::_on_failed(const QString& path, const QString& reason, const QString& details)
 {
     const QString line = first_line(reason);
     if (const auto at = batch_.index.constFind(path); at != batch_.index.constEnd()) {
-        batch_.failures.insert(*at, {QFileInfo(path).fileName(), line, details});
-        batch_.failed_paths.insert(*at, path);
+        batch_.failures.insert(*at, {path, {QFileInfo(path).fileName(), line, details}});
         batch_.count.set_finished(*at);
     }
-    TabState& t = state(tab);
-    if (!t.files.contains(path))
-        return;
-    t.status[path].reason = line;
-    emit file_failed(tab, path, line);
-    _show_count(tab);
+    if (batch_.tab->show_failure(path, line))
+        _show_count();
 }
 
-void WorkspaceSession::_on_stopped(Tab tab, const QStringList& left)
+void WorkspaceSession::_on_stopped(const QStringList& left)
 {
     batch_.left = left;
-    TabState& t = state(tab);
-    for (const QString& path : left)
-        t.status.remove(path);
-    emit files_waiting(tab, left);
+    batch_.tab->show_waiting(left);
 }
 
-void WorkspaceSession::_on_progress(Tab tab, const QString& path, double value, const QString& text)
+void WorkspaceSession::_on_progress(const QString& path, double value, const QString& text)
 {
-    TabState& t = state(tab);
-    // Only for a file still listed: a late update never brings back a cleared one.
-    if (!t.files.contains(path))
+    if (!batch_.tab->show_progress(path, value, text))
         return;
-    t.status.insert(path, {value, text});
-    emit file_progress(tab, path, value, text);
     if (const auto at = batch_.index.constFind(path); at != batch_.index.constEnd() && processing()) {
         batch_.count.set_progress(*at, value);
-        _show_count(tab);
+        _show_count();
     }
 }
 
-void WorkspaceSession::_on_finished(Tab tab, int ok, const QStringList& fails, const QStringList& reasons)
+void WorkspaceSession::_on_finished(int ok)
 {
-    Q_UNUSED(reasons)
+    const BatchNotes notes = std::move(batch_);
+    batch_ = BatchNotes{};
+    TabSession* tab = notes.tab;
     awake_.release();
-    emit running_changed(tab, false);
-    _show_locks();        // the other tab's start works again; this tab's list waits for its clear
-    _files_changed(tab);  // the count label shows "{n} 个文件" again
+    _show_locks();  // the other tab's start works again; this tab's list waits for its clear
+    tab->show_batch_end();
     if (dialog_parent_ && !dialog_parent_->window()->isActiveWindow())
         QApplication::alert(dialog_parent_->window());
 
-    const BatchNotes notes = std::move(batch_);
-    batch_ = BatchNotes{};
+    QStringList fails, failed_paths;
+    QList<FailedFile> details;
+    for (const Failure& failure : notes.failures) {
+        fails.append(failure.shown.name);
+        failed_paths.append(failure.path);
+        details.append(failure.shown);
+    }
     SummaryBox box;
     box.warning = !fails.isEmpty();
     box.title = QStringLiteral("完成");
     box.text =
         notes.left
             ? QStringLiteral("已停止：完成 %1，失败 %2，未处理 %3").arg(ok).arg(fails.size()).arg(notes.left->size())
-            : batch_summary(tab, ok, fails);
-    box.details = failure_details(notes.failures.values());
-    const TabState& t = this->tab(tab);
+            : batch_summary(tab->which(), ok, fails);
+    box.details = failure_details(details);
+    const TabState& t = tab->state();
     QStringList folders = t.out ? QStringList{*t.out} : notes.output_folders;
     if (folders.size() > FOLDERS_OPENED_MOST)
         folders = folders.mid(0, 1);
     if (!folders.isEmpty())
         box.actions.append(OPEN_FOLDER);
-    if (!notes.failed_paths.isEmpty())
+    if (!failed_paths.isEmpty())
         box.actions.append(RETRY_FAILED);
     const int choice = dialogs_.summary(dialog_parent_, box);
     const QString chosen = choice >= 0 ? box.actions.value(choice) : QString();
@@ -327,16 +208,7 @@ void WorkspaceSession::_on_finished(Tab tab, int ok, const QStringList& fails, c
     // The list goes a moment after the box is closed, failed files too;
     // files a stop left unhandled stay. A retry brings the failed ones back.
     const QStringList keep = notes.left.value_or(QStringList());
-    const QStringList retry = chosen == RETRY_FAILED ? QStringList(notes.failed_paths.values()) : QStringList();
-    QTimer::singleShot(clear_delay_ms_, this, [this, tab, keep, retry] {
-        TabState& state_now = state(tab);
-        state_now.locked = false;
-        state_now.files = keep;
-        state_now.status.clear();
-        _show_locks();
-        _files_changed(tab);
-        // Fresh tiles for the files tried again.
-        if (!retry.isEmpty())
-            _add_paths(tab, retry, {});
-    });
+    const QStringList retry = chosen == RETRY_FAILED ? failed_paths : QStringList();
+    QTimer::singleShot(clear_delay_ms_, tab,
+                       [this, tab, keep, retry] { tab->clear_after_batch(keep, retry, processing()); });
 }

@@ -3,26 +3,26 @@
 #include "workspace/batch_count.h"
 #include "workspace/batch_runner.h"
 #include "workspace/failure_details.h"
-#include "workspace/skipped_files.h"
 #include "workspace/sleep_inhibitor.h"
 #include "workspace/tab.h"
 
 #include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
-#include <QUrl>
 
 #include <array>
 #include <optional>
 
 class Dialogs;
 class QWidget;
+class TabSession;
 class VideoProcessor;
 class WorkspaceScreen;
 
-// The workspace's state and its operations: both tabs' lists, folders and
-// locks, and the batch runner. It outlives the workspace screen; the screen
-// on show is attached, reports its presses here and is told what to show.
+// What spans both tabs: one TabSession per tab, the batch runner with one
+// batch at a time, the dialogs around a batch, and keeping the machine
+// awake meanwhile. It outlives the workspace screen; the screen on show is
+// attached, and each of its pages follows its own tab.
 class WorkspaceSession : public QObject {
     Q_OBJECT
 public:
@@ -30,67 +30,53 @@ public:
     WorkspaceSession(Dialogs& dialogs, QWidget* dialog_parent, const VideoProcessor& engine, int clear_delay_ms,
                      int jobs = 0, QObject* parent = nullptr);
 
-    const TabState& tab(Tab tab) const { return tabs_[index(tab)]; }
+    TabSession& session(Tab which) const { return *tabs_[index(which)]; }
+    const TabState& tab(Tab which) const;
     bool processing() const { return runner_.processing(); }
-    BatchRunner& runner() { return runner_; }
 
-    // Connects a new screen and shows the lists and folders as they are.
+    // Connects a new screen: its pages follow their tabs, presses come here.
     void attach(WorkspaceScreen& screen);
+    // The window's close: stops the running batch without a summary and
+    // waits for it (see BatchRunner::stop_for_close).
+    void shutdown();
 
 public slots:
-    // Open dialog; every chosen path not yet listed gets appended.
-    void add_files(Tab tab);
-    void remove_file(Tab tab, const QString& path);
-    void clear_files(Tab tab);
-    void choose_output(Tab tab);
-    // The checks, the question, then the batch.
+    // The app's entry points to one tab's list (see TabSession).
+    void add_files(Tab which);
+    void clear_files(Tab which);
+    void choose_output(Tab which);
+    // The checks, the question, then the batch: one at a time over both tabs.
     void start_batch(Tab tab);
     // Asks "确定停止当前任务？"; yes stops the tab's running batch.
     void stop_batch(Tab tab);
-    // Files and folders dropped on the tab, added as the open dialog would.
-    void drop_files(Tab tab, const QList<QUrl>& urls);
-
-signals:
-    void files_changed(Tab tab, const QStringList& files, const QHash<QString, FileStatus>& status);
-    void output_changed(Tab tab, const QString& folder);
-    void running_changed(Tab tab, bool running);
-    void file_progress(Tab tab, const QString& path, double value, const QString& text);
-    void file_failed(Tab tab, const QString& path, const QString& reason);
-    // Tiles of files a stopped batch did not handle go back to waiting.
-    void files_waiting(Tab tab, const QStringList& paths);
-    // The count label while a batch runs ("3/40 · 剩余约 2 分钟").
-    void count_changed(Tab tab, const QString& text);
-    // Which of the tab's controls a press would be ignored on: the list's
-    // (add, clear, choose, remove, drop) and the start button.
-    void controls_locked(Tab tab, bool list_locked, bool start_locked);
-    // What an add or a drop left out ("已跳过 2 个：1 个重复，1 个不是视频").
-    void files_skipped(Tab tab, const QString& text);
 
 private:
-    static std::size_t index(Tab tab) { return static_cast<std::size_t>(tab); }
-    TabState& state(Tab tab) { return tabs_[index(tab)]; }
-    void _files_changed(Tab tab);
-    void _on_progress(Tab tab, const QString& path, double value, const QString& text);
-    void _on_finished(Tab tab, int ok, const QStringList& fails, const QStringList& reasons);
-    void _on_failed(Tab tab, const QString& path, const QString& reason, const QString& details);
-    void _on_stopped(Tab tab, const QStringList& left);
-    // Appends the paths not yet listed; says what was left out, `skipped` included.
-    void _add_paths(Tab tab, const QStringList& paths, SkippedFiles skipped);
-    void _show_count(Tab tab);
+    static std::size_t index(Tab which) { return static_cast<std::size_t>(which); }
+    void _on_progress(const QString& path, double value, const QString& text);
+    void _on_done(const QString& path, const QString& output);
+    void _on_failed(const QString& path, const QString& reason, const QString& details);
+    void _on_stopped(const QStringList& left);
+    void _on_finished(int ok);
+    void _show_count();
     void _show_locks();
     // Opens each folder; one that cannot be opened is named in a box instead.
     void _open_folders(const QStringList& folders);
 
+    // One failed file of the running batch.
+    struct Failure {
+        QString path;
+        FailedFile shown;  // as the summary's details list it
+    };
     // The running batch's notes, kept until its summary is closed.
     struct BatchNotes {
+        TabSession* tab = nullptr;  // whose files the batch took
         QStringList files;          // as the batch took them
         QHash<QString, int> index;  // path -> place in `files`
         BatchCount count{0};
         QElapsedTimer clock;
         // By place in `files`: jobs side by side fail in any order, the
         // details and a retry follow the list.
-        QMap<int, FailedFile> failures;
-        QMap<int, QString> failed_paths;
+        QMap<int, Failure> failures;
         QStringList output_folders;       // that received an output, in the order they did
         std::optional<QStringList> left;  // set when stopped: the files not handled
     };
@@ -99,9 +85,8 @@ private:
 
     Dialogs& dialogs_;
     QWidget* dialog_parent_;
-    const VideoProcessor& engine_;
     int clear_delay_ms_;
-    int jobs_;  // files a batch handles at once
-    std::array<TabState, 2> tabs_;
+    int jobs_;                           // files a batch handles at once
+    std::array<TabSession*, 2> tabs_{};  // children
     BatchRunner runner_;
 };

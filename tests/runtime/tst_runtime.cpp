@@ -1,6 +1,5 @@
 #include "runtime/background_threads.h"
 #include "runtime/result_relay.h"
-#include "runtime/task_poster.h"
 
 #include <QObject>
 #include <QTest>
@@ -34,28 +33,30 @@ class RuntimeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void posted_tasks_run_in_order_and_stop_after_close();
+    void results_arrive_in_order_and_stop_with_their_context();
     void shutdown_does_not_wait_for_work_that_cannot_stop();
     void background_result_reaches_only_a_live_context();
 };
 
-void RuntimeTest::posted_tasks_run_in_order_and_stop_after_close()
+void RuntimeTest::results_arrive_in_order_and_stop_with_their_context()
 {
-    QObject target;
-    auto poster = TaskPoster::create(&target);
+    auto target = std::make_unique<QObject>();
     QList<int> seen;
-    std::thread worker([poster, &seen] {
+    const ResultSender<int> sender(target.get(), [&seen](int i) { seen.append(i); });
+    QVERIFY(!sender.context_gone());
+    std::thread worker([sender] {
         for (int i = 0; i < 100; ++i)
-            poster->post([i, &seen] { seen.append(i); });
+            sender.send(i);
     });
     worker.join();
     QTRY_COMPARE(seen.size(), 100);
     for (int i = 0; i < 100; ++i)
         QCOMPARE(seen[i], i);
 
-    poster->close();
-    poster->post([&seen] { seen.append(-1); });
-    QCoreApplication::sendPostedEvents();  // a wrongly delivered task would run here
+    sender.send(-1);
+    target.reset();
+    QVERIFY(sender.context_gone());
+    QCoreApplication::sendPostedEvents();  // a wrongly delivered result would arrive here
     QCOMPARE(seen.size(), 100);
 }
 

@@ -1,7 +1,7 @@
 #include "widgets_fixture.h"
 
 #include "held_grab.h"
-#include "runtime/task_poster.h"
+#include "tile_parts.h"
 #include "widgets/thumbnail_pool.h"
 #include "widgets/video_card.h"
 
@@ -27,7 +27,6 @@ private:
     QString clip_named(const QString& name);
 
     QTemporaryDir fixtures_;
-    std::shared_ptr<TaskPoster> poster_;
     QString clip_;
 };
 
@@ -41,7 +40,6 @@ void ThumbnailPoolTest::initTestCase()
 {
     QVERIFY(fixtures_.isValid());
     QVERIFY2(!test_media::ffmpeg().isEmpty(), "ffmpeg is needed on the search path");
-    poster_ = TaskPoster::create(this);
     clip_ = fixtures_.filePath(u"clip.mp4"_s);
     test_media::ClipOptions options;
     options.seconds = 2;
@@ -60,7 +58,7 @@ QString ThumbnailPoolTest::clip_named(const QString& name)
 void ThumbnailPoolTest::runs_at_most_its_workers()
 {
     HeldGrab held;
-    ThumbnailPool pool(poster_, 2, held.grab());
+    ThumbnailPool pool(2, held.grab());
     QStringList requested;
     for (int i = 0; i < 6; ++i)
         requested << clip_named(u"video %1.mp4"_s.arg(i));
@@ -68,7 +66,7 @@ void ThumbnailPoolTest::runs_at_most_its_workers()
 
     QList<QSize> delivered;
     for (const QString& path : requested)
-        pool.request(path, [&delivered](const QImage& image) { delivered << image.size(); });
+        pool.request(path, this, [&delivered](const QImage& image) { delivered << image.size(); });
     QCOMPARE(pool.pending(), std::size_t(6));
 
     // Let the grabs go one at a time: two are held while work is queued.
@@ -89,10 +87,10 @@ void ThumbnailPoolTest::runs_at_most_its_workers()
 void ThumbnailPoolTest::stop_ends_running_grabs_and_drops_the_queue()
 {
     HeldGrab held;
-    ThumbnailPool pool(poster_, 2, held.grab());
+    ThumbnailPool pool(2, held.grab());
     int delivered = 0;
     for (int i = 0; i < 6; ++i)
-        pool.request(clip_named(u"v%1.mp4"_s.arg(i)), [&delivered](const QImage&) { ++delivered; });
+        pool.request(clip_named(u"v%1.mp4"_s.arg(i)), this, [&delivered](const QImage&) { ++delivered; });
     QTRY_COMPARE(held.running().size(), 2);
     QStringList running = held.running();
     running.sort();
@@ -103,7 +101,7 @@ void ThumbnailPoolTest::stop_ends_running_grabs_and_drops_the_queue()
     stopped.sort();
     QCOMPARE(stopped, running);
     QCOMPARE(held.started().size(), 2);  // the four queued ones never began
-    pool.request(clip_, [&delivered](const QImage&) { ++delivered; });
+    pool.request(clip_, this, [&delivered](const QImage&) { ++delivered; });
     QCoreApplication::sendPostedEvents();
     QCOMPARE(delivered, 0);
     QCOMPARE(held.started().size(), 2);
@@ -112,14 +110,14 @@ void ThumbnailPoolTest::stop_ends_running_grabs_and_drops_the_queue()
 void ThumbnailPoolTest::removed_tiles_get_nothing()
 {
     HeldGrab held;
-    ThumbnailPool pool(poster_, 1, held.grab());
+    ThumbnailPool pool(1, held.grab());
     const QString first = clip_named(u"first.mp4"_s);
     const QString queued = clip_named(u"queued.mp4"_s);
     const QString last = clip_named(u"last.mp4"_s);
 
-    auto* first_card = new VideoCard(nullptr, first, {}, &pool);
-    auto* queued_card = new VideoCard(nullptr, queued, {}, &pool);
-    VideoCard last_card(nullptr, last, {}, &pool);
+    auto* first_card = new VideoCard(nullptr, first, &pool);
+    auto* queued_card = new VideoCard(nullptr, queued, &pool);
+    VideoCard last_card(nullptr, last, &pool);
     QTRY_COMPARE(held.running(), QStringList{first});
 
     // The first tile goes while its frame is being grabbed: that grab stops
@@ -129,8 +127,8 @@ void ThumbnailPoolTest::removed_tiles_get_nothing()
     QTRY_COMPARE(held.stopped(), QStringList{first});
     QTRY_COMPARE(held.running(), QStringList{last});
     QVERIFY(held.release(last));
-    QTRY_VERIFY(!last_card._thumb.isNull());
-    QCOMPARE(last_card._thumb.size(), THUMB);
+    QTRY_VERIFY(!tile_parts::thumb_lbl(&last_card)->pixmap().isNull());
+    QCOMPARE(tile_parts::thumb_lbl(&last_card)->pixmap().size(), THUMB);
     QCOMPARE(held.started(), (QStringList{first, last}));
     QTRY_COMPARE(pool.pending(), std::size_t(0));
 }

@@ -1,7 +1,7 @@
 #include "widgets_fixture.h"
 
-#include "runtime/task_poster.h"
 #include "test_media.h"
+#include "tile_parts.h"
 #include "widgets/frame_grab.h"
 #include "widgets/thumb_image.h"
 #include "widgets/thumbnail_pool.h"
@@ -42,7 +42,6 @@ private slots:
 
 private:
     QTemporaryDir fixtures_;
-    std::shared_ptr<TaskPoster> poster_;
     QString clip_;         // 2 s, 640 x 480
     QString red_to_blue_;  // red for 1 s, then blue for 3 s; one keyframe, at the start
 };
@@ -105,7 +104,6 @@ void ThumbnailTest::initTestCase()
 {
     QVERIFY(fixtures_.isValid());
     QVERIFY2(!test_media::ffmpeg().isEmpty(), "ffmpeg is needed on the search path");
-    poster_ = TaskPoster::create(this);
     clip_ = fixtures_.filePath(u"clip.mp4"_s);
     test_media::ClipOptions clip_options;
     clip_options.seconds = 2;
@@ -333,23 +331,23 @@ void ThumbnailTest::tiles_show_a_picture_or_the_placeholder()
 {
     const QString broken = fixtures_.filePath(u"broken.mp4"_s);
     QVERIFY(write_file(broken, QByteArray(4096, 'x')));
-    ThumbnailPool pool(poster_);
+    ThumbnailPool pool;
     QWidget host;
-    auto& card = *new VideoCard(&host, clip_, {}, &pool);
-    auto& broken_card = *new VideoCard(&host, broken, {}, &pool);
+    auto& card = *new VideoCard(&host, clip_, &pool);
+    auto& broken_card = *new VideoCard(&host, broken, &pool);
     host.show();
-    QTRY_VERIFY(!card._thumb.isNull());
-    QCOMPARE(card._thumb.size(), THUMB);
-    QCOMPARE(card.thumb_lbl->pixmap().size(), THUMB);
-    QCOMPARE(card.thumb_lbl->text(), QString());
-    QCOMPARE(card.thumb_frame->size(), THUMB);
-    QCOMPARE(card.childAt(card.xbtn->geometry().center()), card.xbtn);
+    QTRY_VERIFY(!tile_parts::thumb_lbl(&card)->pixmap().isNull());
+    QCOMPARE(tile_parts::thumb_lbl(&card)->pixmap().size(), THUMB);
+    QCOMPARE(tile_parts::thumb_lbl(&card)->pixmap().size(), THUMB);
+    QCOMPARE(tile_parts::thumb_lbl(&card)->text(), QString());
+    QCOMPARE(tile_parts::thumb_frame(&card)->size(), THUMB);
+    QCOMPARE(card.childAt(tile_parts::xbtn(&card)->geometry().center()), tile_parts::xbtn(&card));
 
     QTRY_COMPARE(pool.pending(), std::size_t(0));
     QCoreApplication::sendPostedEvents();
-    QVERIFY(broken_card._thumb.isNull());
-    QCOMPARE(broken_card.thumb_lbl->text(), u"🎬"_s);
-    QVERIFY(broken_card.thumb_lbl->pixmap().isNull());
+    QVERIFY(tile_parts::thumb_lbl(&broken_card)->pixmap().isNull());
+    QCOMPARE(tile_parts::thumb_lbl(&broken_card)->text(), u"🎬"_s);
+    QVERIFY(tile_parts::thumb_lbl(&broken_card)->pixmap().isNull());
     QCOMPARE(temp_jpgs(), QStringList());
 }
 

@@ -1,6 +1,7 @@
 #include "widgets_fixture.h"
 
 #include "gui_events.h"
+#include "tile_parts.h"
 #include "ui_kit/palette.h"
 #include "widgets/video_card.h"
 
@@ -9,6 +10,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 
@@ -22,7 +24,6 @@ private slots:
     void starts_waiting_with_placeholder();
     void update_progress_data();
     void update_progress();
-    void remove_mark_data();
     void remove_mark();
     void remove_mark_may_drop_the_tile();
     void geometry_data();
@@ -87,9 +88,7 @@ void VideoCardTest::names()
 
     QCOMPARE(VideoCard::short_name(filename), shown);
     VideoCard card(nullptr, path);
-    QCOMPARE(card.filepath, path);
-    QCOMPARE(card.filename, filename);
-    QLabel* name = card.name_lbl;
+    QLabel* name = tile_parts::name_lbl(&card);
     // Shown whole when it fits the tile, else cut further with "…"; a name
     // cut either way is whole in the tooltip, as plain text.
     const QFontMetrics metrics = name->fontMetrics();
@@ -113,19 +112,19 @@ void VideoCardTest::names()
 void VideoCardTest::starts_waiting_with_placeholder()
 {
     VideoCard card(nullptr, u"/v/a.mp4"_s);
-    QCOMPARE(card.plbl->text(), u"等待中"_s);
-    QCOMPARE(fg(card.plbl), qcolor(C::TEXT2));
-    QCOMPARE(card.pbar->minimum(), 0);
-    QCOMPARE(card.pbar->maximum(), 100);
-    QCOMPARE(card.pbar->value(), 0);
-    QCOMPARE(card.pbar->property("orvane_bar_colour").toString(), QString::fromLatin1(C::BLUE));
-    QCOMPARE(card.thumb_lbl->text(), u"🎬"_s);
-    QCOMPARE(fg(card.thumb_lbl), qcolor(C::TEXT2));
-    QCOMPARE(card.thumb_lbl->font().pointSize(), 28);
-    QVERIFY(card._thumb.isNull());
-    QCOMPARE(card.xbtn->text(), u"✕"_s);
-    QCOMPARE(card.xbtn->font().pointSize(), 10);
-    QCOMPARE(card.xbtn->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(tile_parts::plbl(&card)->text(), u"等待中"_s);
+    QCOMPARE(fg(tile_parts::plbl(&card)), qcolor(C::TEXT2));
+    QCOMPARE(tile_parts::pbar(&card)->minimum(), 0);
+    QCOMPARE(tile_parts::pbar(&card)->maximum(), 100);
+    QCOMPARE(tile_parts::pbar(&card)->value(), 0);
+    QCOMPARE(tile_parts::pbar(&card)->property("orvane_bar_colour").toString(), QString::fromLatin1(C::BLUE));
+    QCOMPARE(tile_parts::thumb_lbl(&card)->text(), u"🎬"_s);
+    QCOMPARE(fg(tile_parts::thumb_lbl(&card)), qcolor(C::TEXT2));
+    QCOMPARE(tile_parts::thumb_lbl(&card)->font().pointSize(), 28);
+    QVERIFY(tile_parts::thumb_lbl(&card)->pixmap().isNull());
+    QCOMPARE(tile_parts::xbtn(&card)->text(), u"✕"_s);
+    QCOMPARE(tile_parts::xbtn(&card)->font().pointSize(), 10);
+    QCOMPARE(tile_parts::xbtn(&card)->cursor().shape(), Qt::PointingHandCursor);
 }
 
 void VideoCardTest::update_progress_data()
@@ -170,49 +169,38 @@ void VideoCardTest::update_progress()
     else
         card.update_progress(0, u"✗ 失败"_s);
     card.update_progress(val, text);
-    QCOMPARE(card.plbl->text(), shown);
-    QCOMPARE(fg(card.plbl), QColor(colour));
-    QCOMPARE(card.pbar->value(), bar);
+    QCOMPARE(tile_parts::plbl(&card)->text(), shown);
+    QCOMPARE(fg(tile_parts::plbl(&card)), QColor(colour));
+    QCOMPARE(tile_parts::pbar(&card)->value(), bar);
     // Only the label tells the outcome: the bar keeps its style.
-    QCOMPARE(card.pbar->property("orvane_bar_colour").toString(), QString::fromLatin1(C::BLUE));
-}
-
-void VideoCardTest::remove_mark_data()
-{
-    QTest::addColumn<bool>("with_callback");
-    QTest::newRow("with callback") << true;
-    QTest::newRow("without callback") << false;
+    QCOMPARE(tile_parts::pbar(&card)->property("orvane_bar_colour").toString(), QString::fromLatin1(C::BLUE));
 }
 
 void VideoCardTest::remove_mark()
 {
-    QFETCH(bool, with_callback);
+    VideoCard card(nullptr, u"/v/a.mp4"_s);
+    QSignalSpy removed(&card, &VideoCard::remove_requested);
 
-    QList<VideoCard*> removed;
-    std::function<void(VideoCard*)> callback;
-    if (with_callback)
-        callback = [&removed](VideoCard* card) { removed.append(card); };
-    VideoCard card(nullptr, u"/v/a.mp4"_s, callback);
+    test_gui::hover(tile_parts::xbtn(&card), true);
+    QCOMPARE(fg(tile_parts::xbtn(&card)), qcolor(C::RED));
+    test_gui::hover(tile_parts::xbtn(&card), false);
+    QCOMPARE(fg(tile_parts::xbtn(&card)), qcolor(C::TEXT2));
 
-    test_gui::hover(card.xbtn, true);
-    QCOMPARE(fg(card.xbtn), qcolor(C::RED));
-    test_gui::hover(card.xbtn, false);
-    QCOMPARE(fg(card.xbtn), qcolor(C::TEXT2));
-
-    QTest::mousePress(card.xbtn, Qt::RightButton);
+    QTest::mousePress(tile_parts::xbtn(&card), Qt::RightButton);
     QVERIFY(removed.isEmpty());
-    QTest::mousePress(card.xbtn, Qt::LeftButton);
-    QCOMPARE(removed, with_callback ? QList<VideoCard*>{&card} : QList<VideoCard*>{});
-    QCOMPARE(fg(card.xbtn), qcolor(C::TEXT2));
+    QTest::mousePress(tile_parts::xbtn(&card), Qt::LeftButton);
+    QCOMPARE(removed, (QList<QList<QVariant>>{{u"/v/a.mp4"_s}}));
+    QCOMPARE(fg(tile_parts::xbtn(&card)), qcolor(C::TEXT2));
 }
 
 void VideoCardTest::remove_mark_may_drop_the_tile()
 {
     QWidget host;
-    auto* card = new VideoCard(&host, u"/v/a.mp4"_s, [](VideoCard* tile) { tile->deleteLater(); });
+    auto* card = new VideoCard(&host, u"/v/a.mp4"_s);
+    connect(card, &VideoCard::remove_requested, card, &QObject::deleteLater);
     QPointer<VideoCard> watch(card);
     host.show();
-    QTest::mouseClick(card->xbtn, Qt::LeftButton);
+    QTest::mouseClick(tile_parts::xbtn(card), Qt::LeftButton);
     QTRY_VERIFY(watch.isNull());
 }
 
@@ -236,35 +224,35 @@ void VideoCardTest::geometry()
     const QRect inside = card.contentsRect();
     QCOMPARE(inside, card.rect().adjusted(1, 1, -1, -1));  // 1-px border
     QCOMPARE(card.width(), VideoCard::TILE_W);             // 202 inside the border, whatever the name
-    QCOMPARE(card.name_lbl->text().endsWith(u'…'), cut);
+    QCOMPARE(tile_parts::name_lbl(&card)->text().endsWith(u'…'), cut);
 
     // Thumbnail area: exactly 200 x 113, 1 px below the top and centred (1 px
     // in from each side when it sets the width).
-    const QRect thumb = card.thumb_frame->geometry();
+    const QRect thumb = tile_parts::thumb_frame(&card)->geometry();
     QCOMPARE(thumb.size(), QSize(VideoCard::THUMB_W, VideoCard::THUMB_H));
     QCOMPARE(thumb.top(), inside.top() + 1);
     QVERIFY(qAbs((thumb.left() - inside.left()) - (inside.right() - thumb.right())) <= 1);
     QCOMPARE(thumb.left(), inside.left() + 1);
-    QCOMPARE(card.thumb_lbl->geometry(), card.thumb_frame->rect());
+    QCOMPARE(tile_parts::thumb_lbl(&card)->geometry(), tile_parts::thumb_frame(&card)->rect());
 
     // Name 4 px under the thumbnail, bar row 2 px under the name, 8 px in from
     // each side; status 2 px under the bar and 6 px above the bottom.
-    QLabel* name = card.name_lbl;
+    QLabel* name = tile_parts::name_lbl(&card);
     QCOMPARE(name->geometry().top(), thumb.bottom() + 1 + 4);
-    const QRect bar(card.pbar->mapTo(&card, QPoint(0, 0)), card.pbar->size());
+    const QRect bar(tile_parts::pbar(&card)->mapTo(&card, QPoint(0, 0)), tile_parts::pbar(&card)->size());
     QCOMPARE(bar.top(), name->geometry().bottom() + 1 + 2);
     QCOMPARE(bar.left(), inside.left() + 8);
     QCOMPARE(bar.right(), inside.right() - 8);
     QVERIFY(bar.width() >= VideoCard::THUMB_W - 16);
-    QCOMPARE(card.plbl->geometry().top(), bar.bottom() + 1 + 2);
-    QCOMPARE(card.plbl->geometry().bottom() + 1 + 6, inside.bottom() + 1);
+    QCOMPARE(tile_parts::plbl(&card)->geometry().top(), bar.bottom() + 1 + 2);
+    QCOMPARE(tile_parts::plbl(&card)->geometry().bottom() + 1 + 6, inside.bottom() + 1);
 
     // Remove mark: top-right corner 6 px in from the right, 4 px down, over the thumbnail.
-    const QRect mark = card.xbtn->geometry();
+    const QRect mark = tile_parts::xbtn(&card)->geometry();
     QCOMPARE(mark.right(), inside.right() - 6);
     QCOMPARE(mark.top(), inside.top() + 4);
     QVERIFY(thumb.contains(mark.topRight()));
-    QCOMPARE(card.childAt(mark.center()), card.xbtn);
+    QCOMPARE(card.childAt(mark.center()), tile_parts::xbtn(&card));
 
     // What is painted: border, tile background, thumbnail area.
     const QImage shot = card.grab().toImage();
@@ -296,34 +284,36 @@ void VideoCardTest::failure_reason()
     auto& card = *new VideoCard(&host, u"/v/a.mp4"_s);
     host.show();
     const int waiting_height = card.height();
-    QVERIFY(card.rlbl->isHidden());
+    QVERIFY(tile_parts::rlbl(&card)->isHidden());
 
     card.update_progress(0, u"✗ 失败"_s);
     card.show_reason(reason);
-    QCOMPARE(card.plbl->text(), u"✗ 失败"_s);
-    QVERIFY(card.rlbl->isVisible());
-    QCOMPARE(card.rlbl->textFormat(), Qt::PlainText);
-    QCOMPARE(card.rlbl->text().endsWith(u'…'), cut);
-    QCOMPARE(card.rlbl->text(), cut ? card.rlbl->text() : whole);
-    QCOMPARE(card.plbl->toolTip(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal));
-    QCOMPARE(card.rlbl->toolTip(), cut ? Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal) : QString());
+    QCOMPARE(tile_parts::plbl(&card)->text(), u"✗ 失败"_s);
+    QVERIFY(tile_parts::rlbl(&card)->isVisible());
+    QCOMPARE(tile_parts::rlbl(&card)->textFormat(), Qt::PlainText);
+    QCOMPARE(tile_parts::rlbl(&card)->text().endsWith(u'…'), cut);
+    QCOMPARE(tile_parts::rlbl(&card)->text(), cut ? tile_parts::rlbl(&card)->text() : whole);
+    QCOMPARE(tile_parts::plbl(&card)->toolTip(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal));
+    QCOMPARE(tile_parts::rlbl(&card)->toolTip(),
+             cut ? Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal) : QString());
     QCOMPARE(card.toolTip(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal));
     // On the status's line, inside the tile, and the tile keeps its size.
     card.layout()->activate();
     QCOMPARE(card.size(), QSize(VideoCard::TILE_W, waiting_height));
-    QCOMPARE(card.rlbl->geometry().center().y(), card.plbl->geometry().center().y());
-    QVERIFY(card.plbl->geometry().right() < card.rlbl->geometry().left());
-    QVERIFY(card.rlbl->geometry().right() < card.contentsRect().right());
-    QVERIFY(card.rlbl->fontMetrics().horizontalAdvance(card.rlbl->text()) <= card.rlbl->width());
+    QCOMPARE(tile_parts::rlbl(&card)->geometry().center().y(), tile_parts::plbl(&card)->geometry().center().y());
+    QVERIFY(tile_parts::plbl(&card)->geometry().right() < tile_parts::rlbl(&card)->geometry().left());
+    QVERIFY(tile_parts::rlbl(&card)->geometry().right() < card.contentsRect().right());
+    QVERIFY(tile_parts::rlbl(&card)->fontMetrics().horizontalAdvance(tile_parts::rlbl(&card)->text()) <=
+            tile_parts::rlbl(&card)->width());
     // The failure shown again (as a rebuilt tile does) keeps the reason.
     card.update_progress(0, u"✗ 失败"_s);
-    QVERIFY(card.rlbl->isVisible());
-    QCOMPARE(card.plbl->toolTip(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal));
+    QVERIFY(tile_parts::rlbl(&card)->isVisible());
+    QCOMPARE(tile_parts::plbl(&card)->toolTip(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal));
 
     // A new run of the file hides it ...
     card.update_progress(5, u"准备…"_s);
-    QVERIFY(card.rlbl->isHidden());
-    QVERIFY(card.plbl->toolTip().isEmpty());
+    QVERIFY(tile_parts::rlbl(&card)->isHidden());
+    QVERIFY(tile_parts::plbl(&card)->toolTip().isEmpty());
     QVERIFY(card.toolTip().isEmpty());
     QCOMPARE(card.height(), waiting_height);
 
@@ -331,11 +321,11 @@ void VideoCardTest::failure_reason()
     card.update_progress(0, u"✗ 失败"_s);
     card.show_reason(reason);
     card.reset_waiting();
-    QCOMPARE(card.plbl->text(), u"等待中"_s);
-    QCOMPARE(card.plbl->palette().color(QPalette::WindowText), qcolor(C::TEXT2));
-    QCOMPARE(card.pbar->value(), 0);
-    QVERIFY(card.rlbl->isHidden());
-    QVERIFY(card.plbl->toolTip().isEmpty());
+    QCOMPARE(tile_parts::plbl(&card)->text(), u"等待中"_s);
+    QCOMPARE(tile_parts::plbl(&card)->palette().color(QPalette::WindowText), qcolor(C::TEXT2));
+    QCOMPARE(tile_parts::pbar(&card)->value(), 0);
+    QVERIFY(tile_parts::rlbl(&card)->isHidden());
+    QVERIFY(tile_parts::plbl(&card)->toolTip().isEmpty());
 }
 ORVANE_WIDGETS_TEST_MAIN(VideoCardTest)
 #include "tst_video_card.moc"

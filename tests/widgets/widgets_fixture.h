@@ -11,8 +11,6 @@
 
 #include <memory>
 
-class TaskPoster;
-
 // The ".jpg" files in the temporary folder (which the test's main() points
 // at a folder of this run): thumbnails must leave none behind.
 QStringList temp_jpgs();

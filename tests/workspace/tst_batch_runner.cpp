@@ -1,7 +1,9 @@
 #include "workspace_fixture.h"
 
+#include "batch_sources.h"
 #include "gui_events.h"
 #include "test_media.h"
+#include "tile_parts.h"
 #include "ui_kit/round_btn.h"
 #include "widgets/video_card.h"
 #include "workspace/batch_runner.h"
@@ -27,11 +29,6 @@ using Kind = ScriptedDialogs::Kind;
 
 namespace {
 
-// What a listed file is: a clip that works, one without sound, a text file
-// named like a video, or an hour-long clip whose job runs far longer than any
-// test waits (the tests stop it).
-enum class Source { good, silent, text, hour };
-
 const QString ANALYSING = QStringLiteral("正在分析视频...");
 
 // The hidden temporaries jobs write before an output takes its name.
@@ -51,8 +48,6 @@ bool is_video_with_sound(const QString& path)
 }
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Source)
 
 class BatchRunnerTest : public QObject {
     Q_OBJECT
@@ -84,13 +79,10 @@ private slots:
 
 private:
     // A fresh folder for one test row.
-    QString folder(const QString& name);
-    QString make(Source source, const QString& path);
+    QString folder(const QString& name) { return sources_.folder(name); }
+    QString make(Source source, const QString& path) const { return sources_.make(source, path); }
 
-    QTemporaryDir base_;
-    QString tmp_;  // the system temporary folder as the app sees it
-    QString good_, silent_, hour_;
-    int folders_ = 0;
+    BatchSources sources_;
     ScriptedDialogs dialogs_;
 };
 
@@ -103,54 +95,12 @@ void BatchRunnerTest::cleanup()
 void BatchRunnerTest::initTestCase()
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    QVERIFY(base_.isValid());
-    // Job folders land here, so the test can see what is left behind.
-    tmp_ = test_media::use_scratch_temp_folder(base_.path());
-    QVERIFY(!tmp_.isEmpty());
-
-    good_ = base_.filePath(QStringLiteral("good.mp4"));
-    silent_ = base_.filePath(QStringLiteral("silent.mp4"));
-    // Processed, so that restores take it as well as processes.
-    const QString raw = base_.filePath(QStringLiteral("raw.mp4"));
-    QCOMPARE(test_media::make_clip(raw, {1.5, true, true}), QString());
-    QVERIFY(VideoProcessor().process_video(raw, good_));
-    QCOMPARE(test_media::make_clip(silent_, {1.5, true, false}), QString());
-    // An hour of sound (cheap to make: a small picture twice a second and raw
-    // 8 kHz samples) that a job needs many seconds of CPU to code as AAC.
-    hour_ = base_.filePath(QStringLiteral("hour.mkv"));
-    const test_media::Run made = test_media::run(
-        test_media::ffmpeg(),
-        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=gray:s=64x36:r=2:d=3600"),
-         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=f=440:sample_rate=8000:d=3600"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
-         QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-y"), hour_});
-    QVERIFY2(made.started && made.exit_code == 0, made.err.constData());
+    // Job folders land beside the sources, so the test can see what is left behind.
+    QCOMPARE(sources_.prepare(), QString());
 }
 
-QString BatchRunnerTest::folder(const QString& name)
-{
-    const QString path = base_.filePath(QStringLiteral("%1-%2").arg(++folders_).arg(name));
-    QDir().mkpath(path);
-    return path;
-}
-
-QString BatchRunnerTest::make(Source source, const QString& path)
-{
-    switch (source) {
-    case Source::good: QFile::copy(good_, path); break;
-    case Source::silent: QFile::copy(silent_, path); break;
-    case Source::text: {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("not a video\n");
-        break;
-    }
-    case Source::hour: QFile::copy(hour_, path); break;
-    }
-    return path;
-}
-
+// End to end through the window; tests/workspace/tst_workspace_session has
+// the summaries of more lists.
 void BatchRunnerTest::summary_after_a_batch_data()
 {
     QTest::addColumn<bool>("restore");
@@ -162,20 +112,12 @@ void BatchRunnerTest::summary_after_a_batch_data()
     const QList<Source> two_good{Source::good, Source::good};
     QTest::newRow("process, four of six fail")
         << false << mixed << 1 << int(Kind::Warning) << QStringLiteral("成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4");
-    QTest::newRow("restore, four of six fail")
-        << true << mixed << 1 << int(Kind::Warning) << QStringLiteral("成功 2，失败 4");
-    QTest::newRow("process, one fails") << false << QList<Source>{Source::text, Source::good} << 1 << int(Kind::Warning)
-                                        << QStringLiteral("成功 1，失败 1\n• a.mp4");
-    QTest::newRow("process, all done") << false << two_good << 1 << int(Kind::Info)
-                                       << QStringLiteral("全部处理成功！共 2 个视频");
     QTest::newRow("restore, all done") << true << two_good << 1 << int(Kind::Info)
                                        << QStringLiteral("全部还原成功！共 2 个");
     // Side by side, quick failures end before slow jobs started earlier: the
     // summary still follows the list.
     QTest::newRow("process, three at once")
         << false << mixed << 3 << int(Kind::Warning) << QStringLiteral("成功 2，失败 4\n• b.mp4\n• c.mp4\n• e.mp4");
-    QTest::newRow("restore, two at once")
-        << true << two_good << 2 << int(Kind::Info) << QStringLiteral("全部还原成功！共 2 个");
 }
 
 void BatchRunnerTest::summary_after_a_batch()
@@ -187,9 +129,7 @@ void BatchRunnerTest::summary_after_a_batch()
     QFETCH(QString, summary);
 
     const QString dir = folder(QStringLiteral("summary"));
-    QStringList paths;
-    for (qsizetype i = 0; i < sources.size(); ++i)
-        paths.append(make(sources.at(i), QStringLiteral("%1/%2.mp4").arg(dir).arg(QChar(char16_t(u'a' + i)))));
+    const QStringList paths = sources_.make_files(sources, dir);
     const QString other = make(Source::good, dir + QStringLiteral("/other.mp4"));
 
     Workspace w(dialogs_, {}, nullptr, jobs);
@@ -232,8 +172,8 @@ void BatchRunnerTest::summary_after_a_batch()
         const bool ok = sources.at(i) == Source::good;
         VideoCard* card = w.card(tab, paths.at(i));
         QVERIFY(card);
-        QCOMPARE(card->plbl->text(), ok ? QStringLiteral("✓ 完成") : QStringLiteral("✗ 失败"));
-        QCOMPARE(card->pbar->value(), ok ? 100 : 0);
+        QCOMPARE(tile_parts::plbl(card)->text(), ok ? QStringLiteral("✓ 完成") : QStringLiteral("✗ 失败"));
+        QCOMPARE(tile_parts::pbar(card)->value(), ok ? 100 : 0);
         const QString output = QStringLiteral("%1/%2%3").arg(dir).arg(QChar(char16_t(u'a' + i))).arg(suffix);
         QCOMPARE(QFileInfo::exists(output), ok);
         if (ok)
@@ -356,20 +296,15 @@ void BatchRunnerTest::missing_output_folder_fails_every_file()
     w.choose(Tab::proc, gone);
     QVERIFY(QDir(gone).removeRecursively());
 
-    // Each failed file keeps the job's own error text.
-    QSignalSpy finished(&w.app->workspace().runner(), &BatchRunner::finished);
     dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
     w.start(Tab::proc);
     QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 120000);
     QCOMPARE(dialogs_.boxes().first().text, QStringLiteral("成功 0，失败 2\n• a.mp4\n• b.mp4"));
     QVERIFY(!QFileInfo::exists(gone));
     QCOMPARE(test_media::entries(dir).size(), 2);
-
-    QCOMPARE(finished.size(), 1);
-    const QStringList reasons = finished.first().at(3).toStringList();
-    QCOMPARE(reasons.size(), 2);
-    for (const QString& reason : reasons)
-        QVERIFY2(reason.contains(QDir::toNativeSeparators(gone)), qPrintable(reason));
+    // Each failed file keeps the job's own error text.
+    const QString details = dialogs_.boxes().first().details;
+    QCOMPARE(details.count(QDir::toNativeSeparators(gone)), 2);
 }
 
 void BatchRunnerTest::start_checks_come_first_data()
@@ -425,7 +360,8 @@ void BatchRunnerTest::start_checks_come_first()
 void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
 {
     const QString dir = folder(QStringLiteral("busy"));
-    Workspace w(dialogs_);
+    // A clear well after the summary, so the locked list is seen before it.
+    Workspace w(dialogs_, {}, nullptr, 1, 4000);
     const QStringList proc{make(Source::good, dir + QStringLiteral("/a.mp4")),
                            make(Source::good, dir + QStringLiteral("/b.mp4"))};
     const QString rest = make(Source::good, dir + QStringLiteral("/c.mp4"));
@@ -452,8 +388,8 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
     test_gui::hover(w.button(Tab::proc, "_add_btn"), false);
     // The running tab's tiles have no remove mark; the other tab's do.
     for (const QString& path : proc)
-        QVERIFY(w.card(Tab::proc, path)->xbtn->isHidden());
-    QVERIFY(!w.card(Tab::rest, rest)->xbtn->isHidden());
+        QVERIFY(tile_parts::xbtn(w.card(Tab::proc, path))->isHidden());
+    QVERIFY(!tile_parts::xbtn(w.card(Tab::rest, rest))->isHidden());
 
     // Both start buttons do nothing and show nothing.
     press(w.start_btn(Tab::proc));
@@ -464,7 +400,7 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
         press(w.button(Tab::proc, "_add_btn"));
         press(w.button(Tab::proc, "_clear_btn"));
         press(w.button(Tab::proc, "_sel_btn"));
-        press(w.card(Tab::proc, proc.first())->xbtn);
+        press(tile_parts::xbtn(w.card(Tab::proc, proc.first())));
         press(w.start_btn(Tab::proc));
         w.drop(Tab::proc, {QUrl::fromLocalFile(dir)});
     };
@@ -481,16 +417,16 @@ void BatchRunnerTest::running_batch_ignores_starts_and_locks_its_tab()
     QTRY_VERIFY_WITH_TIMEOUT(!w.processing(), 120000);
     const auto after_summary = dialogs_.calls.size();
     QCOMPARE(dialogs_.calls.last().title, QStringLiteral("完成"));
-    if (!w.state(Tab::proc).files.isEmpty()) {
-        lock_holds();
-        QCOMPARE(dialogs_.calls.size(), after_summary);
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(w.state(Tab::proc).files.isEmpty(), 10000);
+    QCOMPARE(w.state(Tab::proc).files, proc);
+    lock_holds();
+    QCOMPARE(dialogs_.calls.size(), after_summary);
+    QCOMPARE(w.state(Tab::proc).files, proc);
+    QTRY_VERIFY_WITH_TIMEOUT(w.state(Tab::proc).files.isEmpty(), 20000);
     // Cleared: everything works and looks so again.
     for (const Tab tab : TABS)
         for (const char* ending : {"_add_btn", "_clear_btn", "_sel_btn", "_btn"})
             QVERIFY2(!w.button(tab, ending)->disabled(), ending);
-    QVERIFY(!w.card(Tab::rest, more)->xbtn->isHidden());
+    QVERIFY(!tile_parts::xbtn(w.card(Tab::rest, more))->isHidden());
 
     // Now the restore tab runs and the process tab's start is the one ignored.
     w.start(Tab::rest);
@@ -517,15 +453,15 @@ void BatchRunnerTest::new_screen_shows_the_running_batch()
     Workspace w(dialogs_);
     w.add_proc({done, stuck});
     w.start(Tab::proc);
-    QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, stuck)->plbl->text() == ANALYSING, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(tile_parts::plbl(w.card(Tab::proc, stuck))->text() == ANALYSING, 120000);
     QPointer<VideoCard> old_tile = w.card(Tab::proc, stuck);
 
     w.sign_in_again();  // as after signing out and in again while the batch runs
     QTRY_VERIFY(old_tile.isNull());
     QTRY_COMPARE(w.page(Tab::proc)->tiles_waiting(), 0);
     QVERIFY(w.card(Tab::proc, stuck));
-    QCOMPARE(w.card(Tab::proc, done)->plbl->text(), QStringLiteral("✓ 完成"));
-    QCOMPARE(w.card(Tab::proc, stuck)->plbl->text(), ANALYSING);
+    QCOMPARE(tile_parts::plbl(w.card(Tab::proc, done))->text(), QStringLiteral("✓ 完成"));
+    QCOMPARE(tile_parts::plbl(w.card(Tab::proc, stuck))->text(), ANALYSING);
     QVERIFY(w.start_btn(Tab::proc)->disabled());
     QCOMPARE(w.start_btn(Tab::proc)->text(), QStringLiteral("处理中…"));
     QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("2 个文件"));
@@ -550,7 +486,7 @@ void BatchRunnerTest::closing_the_window_stops_the_batch()
 
     // The second job runs, writing under a hidden name; its output name is
     // held in memory, nothing is written under it.
-    QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, paths.at(1))->plbl->text() == ANALYSING, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(tile_parts::plbl(w.card(Tab::proc, paths.at(1)))->text() == ANALYSING, 120000);
     QTRY_VERIFY_WITH_TIMEOUT(temporaries(out).size() == 1, 10000);
     QVERIFY(!QFileInfo::exists(out + QStringLiteral("/b_已处理.mp4")));
 
@@ -591,7 +527,7 @@ void BatchRunnerTest::stop_keeps_the_files_not_handled()
     QVERIFY(!stop->isHidden());
 
     // The second job runs; the count shows the place.
-    QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, paths.at(1))->plbl->text() == ANALYSING, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(tile_parts::plbl(w.card(Tab::proc, paths.at(1)))->text() == ANALYSING, 120000);
     QTRY_VERIFY_WITH_TIMEOUT(temporaries(out).size() == 1, 10000);
     QVERIFY2(w.cnt(Tab::proc)->text().startsWith(QStringLiteral("1/4")), qPrintable(w.cnt(Tab::proc)->text()));
 
@@ -615,8 +551,8 @@ void BatchRunnerTest::stop_keeps_the_files_not_handled()
     QCOMPARE(w.state(Tab::proc).files, paths.mid(1));
     QVERIFY(!w.state(Tab::proc).locked);
     for (const QString& path : paths.mid(1)) {
-        QCOMPARE(w.card(Tab::proc, path)->plbl->text(), QStringLiteral("等待中"));
-        QCOMPARE(w.card(Tab::proc, path)->pbar->value(), 0);
+        QCOMPARE(tile_parts::plbl(w.card(Tab::proc, path))->text(), QStringLiteral("等待中"));
+        QCOMPARE(tile_parts::pbar(w.card(Tab::proc, path))->value(), 0);
     }
     QCOMPARE(w.cnt(Tab::proc)->text(), QStringLiteral("3 个文件"));
 }
@@ -634,9 +570,9 @@ void BatchRunnerTest::stop_ends_every_running_job()
     w.choose(Tab::proc, out);
     w.start(Tab::proc);
     for (const QString& path : paths.first(2))
-        QTRY_VERIFY_WITH_TIMEOUT(w.card(Tab::proc, path)->plbl->text() == ANALYSING, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(tile_parts::plbl(w.card(Tab::proc, path))->text() == ANALYSING, 120000);
     QTRY_VERIFY_WITH_TIMEOUT(temporaries(out).size() == 2, 10000);
-    QCOMPARE(w.card(Tab::proc, paths.at(2))->plbl->text(), QStringLiteral("等待中"));
+    QCOMPARE(tile_parts::plbl(w.card(Tab::proc, paths.at(2)))->text(), QStringLiteral("等待中"));
     QVERIFY2(w.cnt(Tab::proc)->text().startsWith(QStringLiteral("0/3")), qPrintable(w.cnt(Tab::proc)->text()));
 
     dialogs_.answers.enqueue(true);
@@ -647,7 +583,7 @@ void BatchRunnerTest::stop_ends_every_running_job()
     QCOMPARE(test_media::entries(out), QStringList());
     QCOMPARE(w.state(Tab::proc).files, paths);
     for (const QString& path : paths)
-        QTRY_COMPARE(w.card(Tab::proc, path)->plbl->text(), QStringLiteral("等待中"));
+        QTRY_COMPARE(tile_parts::plbl(w.card(Tab::proc, path))->text(), QStringLiteral("等待中"));
 }
 
 void BatchRunnerTest::retry_brings_back_the_failed_files()
@@ -670,9 +606,9 @@ void BatchRunnerTest::retry_brings_back_the_failed_files()
     QVERIFY2(box.details.contains(QStringLiteral("处理日志：\n  ")), qPrintable(box.details));
     // The failed tiles say why, beside the status.
     VideoCard* failed = w.card(Tab::proc, paths.at(1));
-    QCOMPARE(failed->plbl->text(), QStringLiteral("✗ 失败"));
-    QVERIFY(!failed->rlbl->isHidden());
-    QVERIFY(!failed->rlbl->text().isEmpty());
+    QCOMPARE(tile_parts::plbl(failed)->text(), QStringLiteral("✗ 失败"));
+    QVERIFY(!tile_parts::rlbl(failed)->isHidden());
+    QVERIFY(!tile_parts::rlbl(failed)->text().isEmpty());
     QCOMPARE(failed->width(), VideoCard::TILE_W);
     QCOMPARE(failed->height(), w.card(Tab::proc, paths.at(0))->height());  // as tall as a done tile
 
@@ -682,8 +618,8 @@ void BatchRunnerTest::retry_brings_back_the_failed_files()
     for (const QString& path : {paths.at(1), paths.at(3)}) {
         VideoCard* card = w.card(Tab::proc, path);
         QVERIFY(card);
-        QCOMPARE(card->plbl->text(), QStringLiteral("等待中"));
-        QVERIFY(card->rlbl->isHidden());
+        QCOMPARE(tile_parts::plbl(card)->text(), QStringLiteral("等待中"));
+        QVERIFY(tile_parts::rlbl(card)->isHidden());
     }
     QVERIFY(!w.state(Tab::proc).locked);
 }

@@ -1,7 +1,9 @@
 #include "workspace_fixture.h"
 
 #include "gui_events.h"
+#include "tile_parts.h"
 #include "workspace/card_canvas.h"
+#include "workspace/tab_page.h"
 
 #include "ui_kit/palette.h"
 #include "ui_kit/round_btn.h"
@@ -72,12 +74,33 @@ QImage grab(QWidget* widget, const QRect& area = {})
     return widget->grab(area.isNull() ? widget->rect() : area).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-RoundBtn* button_with_text(QWidget* root, const QString& text)
+// A mark of one colour on a plain background: a label, or a part of a widget.
+struct Mark {
+    QWidget* widget = nullptr;
+    QRect area = {};  // null: the whole widget
+    QString shown = {};
+
+    QString text() const
+    {
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        return label ? label->text() : shown;
+    }
+};
+
+// Finds a row's mark on the workspace, bringing its tab to the front if need be.
+using MarkFinder = Mark (*)(Workspace&);
+
+// The label of a tab's button, its tab brought to the front.
+Mark button_mark(Workspace& ws, Tab tab, const char* ending)
 {
-    for (RoundBtn* button : root->findChildren<RoundBtn*>())
-        if (button->text() == text)
-            return button;
-    return nullptr;
+    ws.notebook()->setCurrentWidget(ws.page(tab));
+    return Mark{ws.button(tab, ending)->findChild<QLabel*>()};
+}
+
+Mark tab_title_mark(Workspace& ws, int index)
+{
+    QTabBar* bar = ws.notebook()->tabBar();
+    return Mark{bar, bar->tabRect(index), bar->tabText(index)};
 }
 
 QLabel* top_bar_mark(QWidget* root)
@@ -116,6 +139,8 @@ QList<QRect> ink_runs(const QImage& image, const QColor& bg)
 
 }  // namespace
 
+Q_DECLARE_METATYPE(MarkFinder)
+
 class ScreenColoursTest : public QObject {
     Q_OBJECT
 
@@ -139,57 +164,46 @@ void ScreenColoursTest::cleanup()
 
 void ScreenColoursTest::marks_are_single_coloured_data()
 {
-    QTest::addColumn<QString>("which");
+    QTest::addColumn<MarkFinder>("find");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("background");
     QTest::addColumn<QString>("colour");
-    QTest::newRow("top bar mark") << "top" << C::BG0 << C::BLUE;
-    QTest::newRow("tile placeholder") << "tile" << C::BG3 << C::TEXT2;
-    QTest::newRow("avatar placeholder") << "avatar" << C::BG2 << C::TEXT1;
-    QTest::newRow("process add button") << "proc add" << C::BLUE << C::TEXT0;
-    QTest::newRow("restore add button") << "rest add" << C::GREEN << C::WHITE;
-    QTest::newRow("restore start button") << "rest start" << C::GREEN << C::WHITE;
-    QTest::newRow("selected tab title") << "tab 0" << C::BG1 << C::BLUE;
-    QTest::newRow("other tab title") << "tab 1" << C::BG2 << C::TEXT1;
+    QTest::newRow("top bar mark") << MarkFinder(+[](Workspace& ws) { return Mark{top_bar_mark(ws.root())}; }) << "🎬"
+                                  << C::BG0 << C::BLUE;
+    QTest::newRow("tile placeholder") << MarkFinder(+[](Workspace& ws) {
+        return Mark{tile_parts::thumb_lbl(ws.card(Tab::proc, QStringLiteral("/nonexistent/clip.mp4")))};
+    }) << "🎬" << C::BG3 << C::TEXT2;
+    QTest::newRow("avatar placeholder") << MarkFinder(+[](Workspace& ws) { return Mark{ws.avatar_lbl()}; }) << "👤"
+                                        << C::BG2 << C::TEXT1;
+    QTest::newRow("process add button") << MarkFinder(+[](Workspace& ws) {
+        return button_mark(ws, Tab::proc, "_add_btn");
+    }) << "➕ 添加视频" << C::BLUE << C::TEXT0;
+    QTest::newRow("restore add button") << MarkFinder(+[](Workspace& ws) {
+        return button_mark(ws, Tab::rest, "_add_btn");
+    }) << "➕ 添加视频" << C::GREEN << C::WHITE;
+    QTest::newRow("restore start button")
+        << MarkFinder(+[](Workspace& ws) { return button_mark(ws, Tab::rest, "_btn"); }) << "↩️ 开始还原"
+        << C::GREEN << C::WHITE;
+    QTest::newRow("selected tab title") << MarkFinder(+[](Workspace& ws) { return tab_title_mark(ws, 0); })
+                                        << "  🎬  视频处理  " << C::BG1 << C::BLUE;
+    QTest::newRow("other tab title") << MarkFinder(+[](Workspace& ws) { return tab_title_mark(ws, 1); })
+                                     << "  ↩️  视频还原  " << C::BG2 << C::TEXT1;
 }
 
 void ScreenColoursTest::marks_are_single_coloured()
 {
-    QFETCH(QString, which);
+    QFETCH(MarkFinder, find);
+    QFETCH(QString, text);
     QFETCH(QString, background);
     QFETCH(QString, colour);
 
     Workspace ws(dialogs_);
     ws.root()->show();
     ws.add_proc({QStringLiteral("/nonexistent/clip.mp4")});
-    QWidget* root = ws.root();
-
-    QImage image;
-    if (which == QLatin1StringView("top")) {
-        QLabel* mark = top_bar_mark(root);
-        QVERIFY(mark);
-        image = grab(mark);
-    } else if (which == QLatin1StringView("tile")) {
-        const auto cards = root->findChildren<VideoCard*>();
-        QCOMPARE(cards.size(), 1);
-        QCOMPARE(cards.first()->thumb_lbl->text(), QStringLiteral("🎬"));
-        image = grab(cards.first()->thumb_lbl);
-    } else if (which == QLatin1StringView("avatar")) {
-        QCOMPARE(ws.avatar_lbl()->text(), QStringLiteral("👤"));
-        image = grab(ws.avatar_lbl());
-    } else if (which.endsWith(QLatin1StringView(" add"))) {
-        ws.notebook()->setCurrentIndex(which.startsWith(QLatin1StringView("rest")) ? 1 : 0);
-        QWidget* page = ws.notebook()->currentWidget();
-        RoundBtn* add = button_with_text(page, QStringLiteral("➕ 添加视频"));
-        QVERIFY(add);
-        image = grab(add->findChild<QLabel*>());
-    } else if (which == QLatin1StringView("rest start")) {
-        ws.notebook()->setCurrentIndex(1);
-        QCOMPARE(ws.start_btn(Tab::rest)->text(), QStringLiteral("↩️ 开始还原"));
-        image = grab(ws.start_btn(Tab::rest)->findChild<QLabel*>());
-    } else {
-        QTabBar* bar = ws.notebook()->tabBar();
-        image = grab(bar, bar->tabRect(which.back().digitValue()));
-    }
+    const Mark mark = find(ws);
+    QVERIFY(mark.widget);
+    QCOMPARE(mark.text(), text);
+    const QImage image = grab(mark.widget, mark.area);
 
     const Ink ink = measure(image, qcolor(background.toLatin1().constData()), qcolor(colour.toLatin1().constData()));
     QVERIFY2(ink.near_colour >= 10, qPrintable(QStringLiteral("%1 pixels in the colour").arg(ink.near_colour)));

@@ -3,6 +3,8 @@
 #include <config.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QProcess>
 #include <QSignalSpy>
@@ -153,7 +155,15 @@ void SleepInhibitorTest::no_login_manager_holds_nothing()
     SleepInhibitor inhibitor(nullptr, address_);
     QSignalSpy granted(&inhibitor, &SleepInhibitor::lock_granted);
     inhibitor.hold();
-    QTest::qWait(200);
+    // A call sent after the request on the inhibitor's own connection (named
+    // after the address): the bus answers in order, so once this answer is
+    // in, the request's error has been handled and no grant came.
+    const QDBusConnection same = QDBusConnection::connectToBus(address_, u"orvane-sleep-"_s + address_);
+    QDBusPendingCallWatcher sentinel(same.asyncCall(QDBusMessage::createMethodCall(
+        u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, u"GetId"_s)));
+    bool answered = false;
+    connect(&sentinel, &QDBusPendingCallWatcher::finished, this, [&answered] { answered = true; });
+    QTRY_VERIFY(answered);
     QVERIFY(inhibitor.held());
     QVERIFY(!inhibitor.granted());
     QCOMPARE(granted.size(), 0);

@@ -2,6 +2,7 @@
 
 #include "gui_events.h"
 #include "signin/signin_session.h"
+#include "tile_parts.h"
 #include "workspace/tab_page.h"
 
 #include "ui_kit/elided_label.h"
@@ -167,7 +168,7 @@ void WorkspaceScreenTest::tiles_fill_rows_of_four_and_close_gaps()
 
     // The second tile's remove mark: the tile leaves at once and is destroyed afterwards.
     QPointer<VideoCard> second = w.card(Tab::proc, paths.at(1));
-    QTest::mousePress(second->xbtn, Qt::LeftButton);
+    QTest::mousePress(tile_parts::xbtn(second), Qt::LeftButton);
     QVERIFY(second->isHidden());
     QTRY_VERIFY(second.isNull());
 
@@ -216,7 +217,7 @@ void WorkspaceScreenTest::every_column_fits_the_window()
         QCOMPARE(grid_position(card), qMakePair(i / columns, i % columns));
         QCOMPARE(card->width(), VideoCard::TILE_W);
         // The whole tile, its remove mark included, lies inside the visible width.
-        const QRect mark(card->xbtn->mapTo(viewport, QPoint(0, 0)), card->xbtn->size());
+        const QRect mark(tile_parts::xbtn(card)->mapTo(viewport, QPoint(0, 0)), tile_parts::xbtn(card)->size());
         QVERIFY2(mark.right() < viewport->width(), qPrintable(QString::number(i)));
         right_edge = std::max(right_edge, card->mapTo(viewport, QPoint(card->width() - 1, 0)).x());
     }
@@ -242,9 +243,10 @@ void WorkspaceScreenTest::same_path_keeps_one_tile()
     QCOMPARE(w.page(Tab::rest)->card_count(), 3);
     QCOMPARE(w.cnt(Tab::rest)->text(), QStringLiteral("3 个文件"));
     for (const QString& path : w.state(Tab::rest).files) {
-        QCOMPARE(w.card(Tab::rest, path)->filepath, path);
+        QVERIFY(w.card(Tab::rest, path));
         // Restore-tab tiles get the green bar.
-        QCOMPARE(w.card(Tab::rest, path)->pbar->property("orvane_bar_colour").toString(), QLatin1StringView(C::GREEN));
+        QCOMPARE(tile_parts::pbar(w.card(Tab::rest, path))->property("orvane_bar_colour").toString(),
+                 QLatin1StringView(C::GREEN));
     }
 
     const auto opens = dialogs_.calls;
@@ -374,7 +376,7 @@ void WorkspaceScreenTest::wheel_scrolls_only_the_tab_on_show()
     QVERIFY(unit > 0);
 
     VideoCard* proc_tile = w.card(Tab::proc, w.state(Tab::proc).files.at(5));
-    turn_wheel(proc_tile->plbl, -120);  // one notch toward the user: one unit down
+    turn_wheel(tile_parts::plbl(proc_tile), -120);  // one notch toward the user: one unit down
     QCOMPARE(proc_bar->value(), unit);
     turn_wheel(proc_tile, 60);  // less than a notch: nothing
     QCOMPARE(proc_bar->value(), unit);
@@ -427,7 +429,7 @@ void WorkspaceScreenTest::new_screen_shows_the_surviving_lists()
         QCOMPARE(tile->parentWidget(), w.grid(Tab::proc));
         QCOMPARE(grid_position(tile), qMakePair(i / 4, i % 4));
     }
-    QCOMPARE(w.card(Tab::rest, paths.first())->pbar->property("orvane_bar_colour").toString(),
+    QCOMPARE(tile_parts::pbar(w.card(Tab::rest, paths.first()))->property("orvane_bar_colour").toString(),
              QLatin1StringView(C::GREEN));
 }
 
@@ -467,13 +469,13 @@ void WorkspaceScreenTest::failure_keeps_every_row()
     for (int i = 0; i < paths.size(); ++i) {
         VideoCard* card = w.card(Tab::proc, paths.at(i));
         QCOMPARE(card->geometry(), before.at(i));
-        QCOMPARE(card->rlbl->isVisible(), failed.contains(i));
+        QCOMPARE(tile_parts::rlbl(card)->isVisible(), failed.contains(i));
         if (failed.contains(i)) {
             // The reason's first words on the status line, the whole of it on the tile.
-            const QString shown = card->rlbl->text();
+            const QString shown = tile_parts::rlbl(card)->text();
             QVERIFY(shown == reason || (shown.endsWith(u'…') && reason.startsWith(shown.chopped(1))));
-            QCOMPARE(card->rlbl->y(), card->plbl->y());
-            QVERIFY(card->rlbl->geometry().right() < card->contentsRect().right());
+            QCOMPARE(tile_parts::rlbl(card)->y(), tile_parts::plbl(card)->y());
+            QVERIFY(tile_parts::rlbl(card)->geometry().right() < card->contentsRect().right());
             QCOMPARE(card->toolTip(), Qt::convertFromPlainText(reason, Qt::WhiteSpaceNormal));
         }
     }

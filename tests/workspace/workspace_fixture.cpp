@@ -24,11 +24,12 @@ QString name_of(Tab tab, const char* ending) { return tab_look(tab).name + QLati
 }  // namespace
 
 Workspace::Workspace(ScriptedDialogs& scripted, const QJsonObject& user, std::unique_ptr<VideoProcessor> processor,
-                     int jobs)
+                     int jobs, int clear_delay_ms)
     : dialogs(scripted)
 {
     AppOptions options;
     options.batch_jobs = jobs;
+    options.clear_delay_ms = clear_delay_ms;
     options.dialogs = &dialogs;
     options.show_first_screen = false;
     options.welcome_delay_ms = 0;

@@ -26,8 +26,9 @@ struct Workspace {
 
     // `processor`: null for one that finds the real ffmpeg. `jobs`: files a
     // batch handles at once (one keeps the order of events fixed).
+    // `clear_delay_ms`: from a summary's close to its list's clear.
     explicit Workspace(ScriptedDialogs& dialogs, const QJsonObject& user = {},
-                       std::unique_ptr<VideoProcessor> processor = nullptr, int jobs = 1);
+                       std::unique_ptr<VideoProcessor> processor = nullptr, int jobs = 1, int clear_delay_ms = 1500);
     ~Workspace();
 
     QWidget* root() const { return app->window(); }

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "workspace/skipped_files.h"
+#include "workspace/tab.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+class Dialogs;
+class QWidget;
+
+// One tab's list, folder and lock, and the operations on them; it outlives
+// the workspace screen. Its page is told what to show through its signals.
+// Batches are WorkspaceSession's (one at a time over both tabs): it locks
+// the list for its batch and reports the batch's news here.
+class TabSession : public QObject {
+    Q_OBJECT
+public:
+    // `dialog_parent`: the window the open dialog and the folder picker belong to.
+    TabSession(Tab which, Dialogs& dialogs, QWidget* dialog_parent, QObject* parent = nullptr);
+
+    Tab which() const { return which_; }
+    const TabState& state() const { return state_; }
+
+    // ---- for the workspace's batch ----------------------------------------
+    // The list belongs to the batch from now until clear_after_batch().
+    void lock_for_batch();
+    // The controls a press would be ignored on; `batch_running`: on either tab.
+    void show_locks(bool batch_running);
+    // News of a listed file; false (and nothing shown) for a file no longer listed.
+    bool show_progress(const QString& path, double value, const QString& text);
+    bool show_failure(const QString& path, const QString& reason);
+    // Files a stopped batch did not handle: waiting again.
+    void show_waiting(const QStringList& paths);
+    void show_count(const QString& text);
+    // The batch has ended: the start button and the count show the list again;
+    // the list stays locked until clear_after_batch().
+    void show_batch_end();
+    // The list after the summary: `keep` stays, then `retry` is added afresh.
+    void clear_after_batch(const QStringList& keep, const QStringList& retry, bool batch_running);
+
+public slots:
+    // Open dialog; every chosen path not yet listed gets appended.
+    void add_files();
+    void remove_file(const QString& path);
+    void clear_files();
+    void choose_output();
+    // Files and folders dropped on the tab, added as the open dialog would.
+    void drop_files(const QList<QUrl>& urls);
+
+signals:
+    void files_changed(const QStringList& files, const QHash<QString, FileStatus>& status);
+    void output_changed(const QString& folder);
+    void running_changed(bool running);
+    void file_progress(const QString& path, double value, const QString& text);
+    void file_failed(const QString& path, const QString& reason);
+    // Tiles of files a stopped batch did not handle go back to waiting.
+    void files_waiting(const QStringList& paths);
+    // The count label while a batch runs ("3/40 · 剩余约 2 分钟").
+    void count_changed(const QString& text);
+    // Which of the tab's controls a press would be ignored on: the list's
+    // (add, clear, choose, remove, drop) and the start button.
+    void controls_locked(bool list_locked, bool start_locked);
+    // What an add or a drop left out ("已跳过 2 个：1 个重复，1 个不是视频").
+    void files_skipped(const QString& text);
+
+private:
+    void _files_changed();
+    // Appends the paths not yet listed; says what was left out, `skipped` included.
+    void _add_paths(const QStringList& paths, SkippedFiles skipped);
+
+    const Tab which_;
+    Dialogs& dialogs_;
+    QWidget* dialog_parent_;
+    TabState state_;
+};
