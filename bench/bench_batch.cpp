@@ -2,9 +2,9 @@
 
 #include "bench_cost.h"
 #include "bench_steps.h"
-#include "job_queue.h"
-#include "output_name.h"
-#include "video_processor.h"
+#include "video_processor/job_queue.h"
+#include "video_processor/output_name.h"
+#include "video_processor/video_processor.h"
 
 #include <QDir>
 #include <QFile>

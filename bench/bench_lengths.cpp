@@ -2,7 +2,7 @@
 
 #include "bench_cost.h"
 #include "bench_steps.h"
-#include "video_processor.h"
+#include "video_processor/video_processor.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "bench_steps.h"
 
-#include "job_error.h"
-#include "video_processor.h"
+#include "video_processor/job_error.h"
+#include "video_processor/video_processor.h"
 
 #include <QFile>
 #include <QProcess>

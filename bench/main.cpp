@@ -13,7 +13,7 @@
 #include "bench_batch.h"
 #include "bench_lengths.h"
 #include "bench_steps.h"
-#include "video_processor.h"
+#include "video_processor/video_processor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cancel_token.h"
+#include "video_processor/cancel_token.h"
 
 // Ctrl+C and SIGTERM for the command-line tool. The first one cancels the
 // running job (its ffmpeg is killed, its files removed); a second one ends

@@ -1,11 +1,11 @@
 // orvane-cli: the media engine without the window, for scripts and checks.
 
 #include "interrupt.h"
-#include "job_error.h"
-#include "job_queue.h"
-#include "output_name.h"
 #include "terminal_text.h"
-#include "video_processor.h"
+#include "video_processor/job_error.h"
+#include "video_processor/job_queue.h"
+#include "video_processor/output_name.h"
+#include "video_processor/video_processor.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
-#include "av_failure.h"
+#include "video_processor/av_failure.h"
 
-#include "job_error.h"
-#include "library_log.h"
+#include "video_processor/job_error.h"
+#include "video_processor/library_log.h"
 
 extern "C" {
 #include <libavutil/error.h>

@@ -1,4 +1,4 @@
-#include "av_path.h"
+#include "video_processor/av_path.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "disk_space.h"
+#include "video_processor/disk_space.h"
 
-#include "job_error.h"
+#include "video_processor/job_error.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "file_identity.h"
+#include "video_processor/file_identity.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
-#include "held_file.h"
+#include "video_processor/held_file.h"
 
-#include "path_set.h"
+#include "video_processor/path_set.h"
 
 #include <utility>
 

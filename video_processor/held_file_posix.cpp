@@ -1,4 +1,4 @@
-#include "held_file.h"
+#include "video_processor/held_file.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "io_error.h"
+#include "video_processor/io_error.h"
 
 #include <QFileDevice>
 

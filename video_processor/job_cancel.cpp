@@ -1,6 +1,6 @@
-#include "job_cancel.h"
+#include "video_processor/job_cancel.h"
 
-#include "job_error.h"
+#include "video_processor/job_error.h"
 
 void throw_cancelled() { throw JobError(QStringLiteral("已取消"), true); }
 

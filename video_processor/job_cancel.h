@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cancel_token.h"
+#include "video_processor/cancel_token.h"
 
 // The error a job ends with when its CancelToken is set.
 [[noreturn]] void throw_cancelled();

@@ -1,4 +1,4 @@
-#include "job_progress.h"
+#include "video_processor/job_progress.h"
 
 #include <algorithm>
 #include <cmath>

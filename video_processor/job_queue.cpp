@@ -1,8 +1,8 @@
-#include "job_queue.h"
+#include "video_processor/job_queue.h"
 
-#include "job_error.h"
-#include "output_name.h"
-#include "video_processor.h"
+#include "video_processor/job_error.h"
+#include "video_processor/output_name.h"
+#include "video_processor/video_processor.h"
 
 #include <QLoggingCategory>
 #include <QThread>

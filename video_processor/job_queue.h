@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cancel_token.h"
-#include "output_name.h"
+#include "video_processor/cancel_token.h"
+#include "video_processor/output_name.h"
 
 #include <QList>
 #include <QString>

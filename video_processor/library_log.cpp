@@ -1,4 +1,4 @@
-#include "library_log.h"
+#include "video_processor/library_log.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,7 +1,7 @@
-#include "mirror_math.h"
+#include "video_processor/mirror_math.h"
 
-#include "portable_sine.h"
-#include "video_processor.h"
+#include "video_processor/portable_sine.h"
+#include "video_processor/video_processor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "mirror_track_check.h"
+#include "video_processor/mirror_track_check.h"
 
-#include "video_processor.h"
+#include "video_processor/video_processor.h"
 
 #include <algorithm>
 #include <array>

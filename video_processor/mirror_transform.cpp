@@ -1,12 +1,12 @@
-#include "mirror_transform.h"
+#include "video_processor/mirror_transform.h"
 
-#include "file_identity.h"
-#include "job_cancel.h"
-#include "job_error.h"
-#include "mirror_math.h"
-#include "pending_output.h"
-#include "slice_pool.h"
-#include "wav_io.h"
+#include "video_processor/file_identity.h"
+#include "video_processor/job_cancel.h"
+#include "video_processor/job_error.h"
+#include "video_processor/mirror_math.h"
+#include "video_processor/pending_output.h"
+#include "video_processor/slice_pool.h"
+#include "video_processor/wav_io.h"
 
 #include <QDir>
 

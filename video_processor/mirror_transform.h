@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cancel_token.h"
+#include "video_processor/cancel_token.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "output_name.h"
+#include "video_processor/output_name.h"
 
-#include "path_set.h"
+#include "video_processor/path_set.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "output_writer.h"
+#include "video_processor/output_writer.h"
 
-#include "av_failure.h"
-#include "av_path.h"
+#include "video_processor/av_failure.h"
+#include "video_processor/av_path.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -1,4 +1,4 @@
-#include "path_set.h"
+#include "video_processor/path_set.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "pending_output.h"
+#include "video_processor/pending_output.h"
 
-#include "io_error.h"
-#include "job_error.h"
-#include "output_name.h"
-#include "rename_noreplace.h"
+#include "video_processor/io_error.h"
+#include "video_processor/job_error.h"
+#include "video_processor/output_name.h"
+#include "video_processor/rename_noreplace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "held_file.h"
+#include "video_processor/held_file.h"
 
 #include <QString>
 

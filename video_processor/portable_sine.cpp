@@ -1,4 +1,4 @@
-#include "portable_sine.h"
+#include "video_processor/portable_sine.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "rename_noreplace.h"
+#include "video_processor/rename_noreplace.h"
 
 #include <QDir>
 

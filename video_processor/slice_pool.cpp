@@ -1,4 +1,4 @@
-#include "slice_pool.h"
+#include "video_processor/slice_pool.h"
 
 namespace {
 

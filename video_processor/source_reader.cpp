@@ -1,7 +1,7 @@
-#include "source_reader.h"
+#include "video_processor/source_reader.h"
 
-#include "av_failure.h"
-#include "av_path.h"
+#include "video_processor/av_failure.h"
+#include "video_processor/av_path.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "av_holders.h"
+#include "video_processor/av_holders.h"
 
 #include <QString>
 

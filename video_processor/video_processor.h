@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cancel_token.h"
-#include "job_error.h"
+#include "video_processor/cancel_token.h"
+#include "video_processor/job_error.h"
 
 #include <QString>
 

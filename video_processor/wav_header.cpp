@@ -1,6 +1,6 @@
-#include "wav_header.h"
+#include "video_processor/wav_header.h"
 
-#include "job_error.h"
+#include "video_processor/job_error.h"
 
 #include <QByteArrayView>
 #include <QIODevice>

@@ -1,8 +1,8 @@
-#include "wav_io.h"
+#include "video_processor/wav_io.h"
 
-#include "io_error.h"
-#include "job_error.h"
-#include "wav_header.h"
+#include "video_processor/io_error.h"
+#include "video_processor/job_error.h"
+#include "video_processor/wav_header.h"
 
 #include <QDir>
 

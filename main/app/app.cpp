@@ -12,8 +12,8 @@
 #include "widgets/thumbnail_pool.h"
 #include "workspace/workspace_session.h"
 
+#include "video_processor/video_processor.h"
 #include <config.h>
-#include <video_processor.h>
 
 #include <QApplication>
 #include <QScreen>

@@ -2,7 +2,7 @@
 
 #include "runtime/background_threads.h"
 
-#include <video_processor.h>
+#include "video_processor/video_processor.h"
 
 #include <QHash>
 #include <QObject>

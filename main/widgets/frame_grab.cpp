@@ -3,7 +3,7 @@
 #include "widgets/frame_image.h"
 #include "widgets/thumb_image.h"
 
-#include <av_holders.h>
+#include "video_processor/av_holders.h"
 
 #include <QByteArray>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "runtime/result_relay.h"
 #include "widgets/video_card.h"
 
-#include <cancel_token.h>
+#include "video_processor/cancel_token.h"
 
 #include <QThread>
 

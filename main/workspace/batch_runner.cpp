@@ -3,8 +3,8 @@
 #include "runtime/result_relay.h"
 #include "workspace/batch_log.h"
 
-#include <cancel_token.h>
-#include <video_processor.h>
+#include "video_processor/cancel_token.h"
+#include "video_processor/video_processor.h"
 
 #include <QFileInfo>
 

@@ -7,8 +7,8 @@
 #include "workspace/tab_session.h"
 #include "workspace/workspace_screen.h"
 
-#include <job_queue.h>
-#include <video_processor.h>
+#include "video_processor/job_queue.h"
+#include "video_processor/video_processor.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 // several at once.
 
 #include "child_processes.h"
-#include "job_error.h"
-#include "job_queue.h"
-#include "output_name.h"
 #include "test_media.h"
-#include "video_processor.h"
+#include "video_processor/job_error.h"
+#include "video_processor/job_queue.h"
+#include "video_processor/output_name.h"
+#include "video_processor/video_processor.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // transform, the sound written and the picture copied, on sources of several
 // kinds made at test time.
 
-#include "source_reader.h"
 #include "test_media.h"
-#include "video_processor.h"
+#include "video_processor/source_reader.h"
+#include "video_processor/video_processor.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // mirror tracks made here, passed through AAC as a platform would re-encode
 // them, and ordinary sound that must be refused.
 
-#include "mirror_math.h"
-#include "mirror_track_check.h"
 #include "test_media.h"
+#include "video_processor/mirror_math.h"
+#include "video_processor/mirror_track_check.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // The mirror transform and its inverse, on WAV files written at test time.
 
-#include "job_error.h"
-#include "mirror_transform.h"
-#include "pending_output.h"
 #include "test_media.h"
-#include "video_processor.h"
+#include "video_processor/job_error.h"
+#include "video_processor/mirror_transform.h"
+#include "video_processor/pending_output.h"
+#include "video_processor/video_processor.h"
 
 #include <QDir>
 #include <QFile>

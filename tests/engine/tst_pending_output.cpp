@@ -2,12 +2,12 @@
 // rename that never replaces, claiming a reserved name, and the sweep of the
 // temporaries killed jobs leave.
 
-#include "held_file.h"
-#include "job_error.h"
-#include "output_name.h"
-#include "pending_output.h"
-#include "rename_noreplace.h"
 #include "test_media.h"
+#include "video_processor/held_file.h"
+#include "video_processor/job_error.h"
+#include "video_processor/output_name.h"
+#include "video_processor/pending_output.h"
+#include "video_processor/rename_noreplace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "mirror_math.h"
-#include "mirror_transform.h"
-#include "portable_sine.h"
-#include "video_processor.h"
-#include "wav_io.h"
+#include "video_processor/mirror_math.h"
+#include "video_processor/mirror_transform.h"
+#include "video_processor/portable_sine.h"
+#include "video_processor/video_processor.h"
+#include "video_processor/wav_io.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,12 +1,12 @@
 // Jobs on clips made at test time: what they write, how they fail, their
 // progress and their stop.
 
-#include "disk_space.h"
-#include "job_error.h"
-#include "library_log.h"
-#include "pending_output.h"
 #include "test_media.h"
-#include "video_processor.h"
+#include "video_processor/disk_space.h"
+#include "video_processor/job_error.h"
+#include "video_processor/library_log.h"
+#include "video_processor/pending_output.h"
+#include "video_processor/video_processor.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,12 +1,12 @@
 // WAV files that lie, break or collide: refused with a message that names the
 // file, and never a short or half-written output that looks complete.
 
-#include "file_identity.h"
-#include "job_error.h"
-#include "mirror_transform.h"
-#include "pending_output.h"
 #include "test_media.h"
-#include "wav_io.h"
+#include "video_processor/file_identity.h"
+#include "video_processor/job_error.h"
+#include "video_processor/mirror_transform.h"
+#include "video_processor/pending_output.h"
+#include "video_processor/wav_io.h"
 
 #include <QDir>
 #include <QFile>

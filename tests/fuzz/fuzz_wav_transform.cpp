@@ -2,8 +2,8 @@
 // both directions of the transform. A refused file is fine; a crash, a
 // sanitizer report or a hang is not.
 
-#include "job_error.h"
-#include "mirror_transform.h"
+#include "video_processor/job_error.h"
+#include "video_processor/mirror_transform.h"
 
 #include <QDir>
 #include <QFile>

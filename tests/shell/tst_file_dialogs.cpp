@@ -4,7 +4,7 @@
 #include "ui_kit/dialogs.h"
 #include "workspace/workspace_session.h"
 
-#include <video_processor.h>
+#include "video_processor/video_processor.h"
 
 #include <QAbstractButton>
 #include <QApplication>

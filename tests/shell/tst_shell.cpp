@@ -7,7 +7,7 @@
 #include "ui_kit/palette.h"
 #include "ui_kit/round_btn.h"
 
-#include <video_processor.h>
+#include "video_processor/video_processor.h"
 
 #include <QLabel>
 #include <QScreen>

@@ -12,8 +12,8 @@
 #include "ui_kit/palette.h"
 #include "ui_kit/round_btn.h"
 
+#include "video_processor/video_processor.h"
 #include <config.h>
-#include <video_processor.h>
 
 #include <QFontMetrics>
 #include <QJsonDocument>

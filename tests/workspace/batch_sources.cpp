@@ -2,7 +2,7 @@
 
 #include "test_media.h"
 
-#include <video_processor.h>
+#include "video_processor/video_processor.h"
 
 #include <QDir>
 #include <QFile>

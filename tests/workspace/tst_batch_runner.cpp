@@ -10,7 +10,7 @@
 #include "workspace/tab_page.h"
 #include "workspace/workspace_session.h"
 
-#include <video_processor.h>
+#include "video_processor/video_processor.h"
 
 #include <QApplication>
 #include <QDir>

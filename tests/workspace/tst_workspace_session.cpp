@@ -5,9 +5,9 @@
 #include "workspace/tab_session.h"
 #include "workspace/workspace_session.h"
 
-#include <job_queue.h>
-#include <output_name.h>
-#include <video_processor.h>
+#include "video_processor/job_queue.h"
+#include "video_processor/output_name.h"
+#include "video_processor/video_processor.h"
 
 #include <QDir>
 #include <QFile>

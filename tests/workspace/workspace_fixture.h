@@ -4,7 +4,7 @@
 #include "scripted_dialogs.h"
 #include "workspace/tab.h"
 
-#include <video_processor.h>
+#include "video_processor/video_processor.h"
 
 #include <QJsonObject>
 #include <QList>
