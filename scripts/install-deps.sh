@@ -14,7 +14,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6network6 libsndfile1-dev libqrencode-dev libswscale-dev libavutil-dev
   libavformat-dev libavcodec-dev libswresample-dev
   libgl-dev
-  # run time: ffmpeg, fonts with Chinese and emoji, monochrome symbols for the marks
+  # the ffmpeg program (tests' fixtures and references only); run time: fonts with Chinese
+  # and emoji, monochrome symbols for the marks
   ffmpeg fonts-noto-cjk fonts-noto-color-emoji fonts-symbola qt6-translations-l10n
   # the local sign-in service stand-in and its certificates
   python3 openssl libssl3 ca-certificates

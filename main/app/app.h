@@ -35,9 +35,9 @@ struct AppOptions {
 };
 
 // The application shell: the one window and the screen on show in it, the
-// engine, the services of the interface thread (dialogs,
-// timers, background threads, thumbnails). The sign-in and the workspace
-// keep their own state in SignInSession and WorkspaceSession, and the
+// engine, the services of the interface thread (dialogs, timers, background
+// threads, thumbnails). The sign-in and the workspace keep their own state
+// in SignInSession and WorkspaceSession, and the
 // screens' buttons lead there: the sessions connect to the screens' signals
 // (LoginScreen::refresh_requested, WorkspaceSession::attach). App switches
 // the screens: to the workspace on SignInSession::confirmed, back to the
