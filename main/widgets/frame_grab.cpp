@@ -1,5 +1,6 @@
 #include "widgets/frame_grab.h"
 
+#include "widgets/frame_buffers.h"
 #include "widgets/frame_image.h"
 #include "widgets/thumb_image.h"
 
@@ -124,6 +125,7 @@ av::Codec open_decoder(const AVStream& stream)
     decoder->thread_count = 1;
     decoder->max_pixels = MAX_PIXELS;
     decoder->pkt_timebase = stream.time_base;
+    reuse_frame_buffers(*decoder);
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return {};
     return decoder;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +39,8 @@ private slots:
     void no_thumbnail();
     void stop_ends_a_grab_early_data();
     void stop_ends_a_grab_early();
+    void same_picture_whatever_the_thread_decoded_before_data();
+    void same_picture_whatever_the_thread_decoded_before();
     void tiles_show_a_picture_or_the_placeholder();
 
 private:
@@ -325,6 +328,47 @@ void ThumbnailTest::stop_ends_a_grab_early()
     QVERIFY(grab_thumbnail(red_to_blue_, THUMB, stopping).isNull());
     // Told once, it may look once more on its way out, no further.
     QVERIFY2(asked.load() <= stop_at + 1, qPrintable(QString::number(asked.load())));
+}
+
+void ThumbnailTest::same_picture_whatever_the_thread_decoded_before_data()
+{
+    // Each grab thread keeps its picture buffers for the next file; what they
+    // still hold must never show through.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("after a picture of the same size")
+        << u"same_size.mp4"_s << lavfi(u"testsrc2=s=640x480:r=25:d=2"_s) + H264_ONE_KEYFRAME;
+    QTest::newRow("after a smaller picture")
+        << u"smaller.mp4"_s << lavfi(u"mandelbrot=s=160x120:r=25,trim=duration=2"_s) + H264_ONE_KEYFRAME;
+    QTest::newRow("after another size and pixel format")
+        << u"odd_444.mkv"_s
+        << lavfi(u"testsrc2=s=333x777:r=25:d=2"_s) + QStringList{u"-c:v"_s, u"ffv1"_s, u"-pix_fmt"_s, u"yuv444p"_s};
+}
+
+void ThumbnailTest::same_picture_whatever_the_thread_decoded_before()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, arguments);
+
+    const QString before = fixtures_.filePath(name);
+    QCOMPARE(make_video(before, arguments), QString());
+    // The target alone on a new thread, whose buffers are all fresh ...
+    QImage alone;
+    std::thread([&] { alone = grab_thumbnail(clip_, THUMB, GO_ON); }).join();
+    QVERIFY(!alone.isNull());
+    // ... and on a thread that decoded another file first, then the target
+    // twice (the second time over its own leftovers).
+    QImage after_other;
+    QImage again;
+    std::thread([&] {
+        if (grab_thumbnail(before, THUMB, GO_ON).isNull())
+            return;
+        after_other = grab_thumbnail(clip_, THUMB, GO_ON);
+        again = grab_thumbnail(clip_, THUMB, GO_ON);
+    }).join();
+    QVERIFY2(!after_other.isNull(), "the other file or the target gave no picture");
+    QCOMPARE(after_other, alone);
+    QCOMPARE(again, alone);
 }
 
 void ThumbnailTest::tiles_show_a_picture_or_the_placeholder()
