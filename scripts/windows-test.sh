@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine (those that need no Linux program
 # as a child), then checks that the Windows orvane-cli.exe writes the same
-# mirror track, byte for byte, as the Linux build for a 10-minute WAV, and
-# that the setup program installs, runs and uninstalls.
+# mirror track, byte for byte, as the Linux build for a 10-minute WAV and the
+# same decoded sound for a processed video, and that the setup program
+# installs, runs and uninstalls.
 #   ORVANE_WIN64_BUILD   the Windows build (default build-win64)
 #   ORVANE_LINUX_BUILD   the Linux build with orvane-cli (default build)
 set -euo pipefail
@@ -34,6 +35,24 @@ if cmp -s "$work/linux.wav" "$work/windows.wav"; then
 else
   cmp "$work/linux.wav" "$work/windows.wav" | head -n1 >&2 || true
   echo "the Windows build's mirror track differs from the Linux build's" >&2
+  exit 1
+fi
+
+say "a job: Linux and Windows builds on one clip, decoded output sound compared"
+ffmpeg -hide_banner -loglevel error -nostdin -f lavfi -i testsrc=size=320x240:rate=25:duration=12 -f lavfi \
+  -i "sine=frequency=440:sample_rate=48000:duration=12[t];anoisesrc=color=pink:amplitude=0.2:sample_rate=48000:duration=12[n];[t][n]amix=inputs=2" \
+  -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$work/clip.mp4"
+mkdir -p "$work/linux" "$work/windows"
+"$linux_build/cli/orvane-cli" process -o "$work/linux" "$work/clip.mp4" >/dev/null
+wine "$win_build/cli/orvane-cli.exe" process -o "$(win_path "$work/windows")" "$(win_path "$work/clip.mp4")" >/dev/null
+for side in linux windows; do
+  ffmpeg -hide_banner -loglevel error -nostdin -i "$work/$side/clip_已处理.mp4" -map 0:a:0 -f s16le "$work/$side.pcm"
+done
+if cmp -s "$work/linux.pcm" "$work/windows.pcm"; then
+  say "identical decoded sound: $(stat -c %s "$work/linux.pcm") bytes"
+else
+  cmp "$work/linux.pcm" "$work/windows.pcm" | head -n1 >&2 || true
+  echo "the Windows build's processed video sounds different from the Linux build's" >&2
   exit 1
 fi
 

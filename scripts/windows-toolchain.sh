@@ -65,7 +65,7 @@ add_deb_src() {
 install_tools() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
     dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools \
-    cmake ninja-build make perl python3 pkg-config zip wine wine64 nsis \
+    cmake ninja-build make perl python3 pkg-config zip nasm wine wine64 nsis \
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
 }
 
@@ -159,8 +159,11 @@ Cflags: -I\${includedir}
 EOF
 }
 
+# With nasm the libraries carry the same hand-written SIMD paths as Debian's
+# Linux build, picked at run time by the processor: the decoders and the AAC
+# encoder run the code the Linux build runs, at its speed.
 ffmpeg_common=(--enable-cross-compile --cross-prefix=$triple- --arch=x86_64 --target-os=mingw32
-  --pkg-config=false --disable-autodetect --disable-x86asm --disable-doc --disable-debug --disable-network)
+  --pkg-config=false --disable-autodetect --x86asmexe=nasm --disable-doc --disable-debug --disable-network)
 
 # The libraries the engine and the thumbnails run on, as DLLs: reading the
 # add dialog's containers and their codecs, AAC out, MP4 written, sound
