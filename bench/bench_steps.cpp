@@ -122,6 +122,14 @@ void ffmpeg_mirror(const QString& in, const QString& out)
          QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-y"), out});
 }
 
+void ffmpeg_reencode_s16(const QString& in, const QString& out)
+{
+    run({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), in, QStringLiteral("-c:v"),
+         QStringLiteral("copy"), QStringLiteral("-af"), QStringLiteral("aformat=sample_fmts=s16"),
+         QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("192k"),
+         QStringLiteral("-y"), out});
+}
+
 void ffmpeg_reencode(const QString& in, const QString& out)
 {
     run({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), in, QStringLiteral("-c:v"),

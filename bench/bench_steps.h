@@ -21,6 +21,10 @@ void ffmpeg_mirror(const QString& in, const QString& out);
 // One ffmpeg run that copies the picture and re-encodes the sound unchanged
 // (AAC 192k): what any job on the sound costs at least.
 void ffmpeg_reencode(const QString& in, const QString& out);
+// The same re-encode with the sound rounded to 16 bits on its way, as every
+// job's sound is (the transform works on the 16-bit samples of the WAV
+// extraction), so the encoder meets what it meets in a job.
+void ffmpeg_reencode_s16(const QString& in, const QString& out);
 
 // In the child: runs the forward transform and prints the peak resident set in KiB.
 int rss_child(const QString& in, const QString& out);

@@ -5,7 +5,8 @@
 //   (d) a batch of 40 five-second clips: jobs one at a time and side by side
 //       against a loop of the aeval run, one and two at a time;
 //   (e) per clip length (5 s, 60 s, 10 min): a job against the aeval run and
-//       against a plain re-encode of the sound, in CPU seconds.
+//       against a plain re-encode of the sound, and one that rounds the sound
+//       to 16 bits on its way as the job does, in CPU seconds.
 // Usage: orvane-bench [--minutes N]   (N: length for (a) and (b), 10 by default)
 //        orvane-bench --batch         (d) alone
 //        orvane-bench --lengths       (e) alone

@@ -191,7 +191,8 @@ ffmpeg_libs() {
 
 # A static ffmpeg.exe for the tests only (the program itself never runs it):
 # the containers and codecs of the add dialog's extensions, AAC and PCM out,
-# MPEG-4 and lavfi's testsrc/sine for the tests' clips and reference outputs;
+# MPEG-4 and lavfi's sources (pictures, tones, noise, expressions) for the
+# tests' clips and reference outputs;
 # ffprobe.exe beside it lets the tests read streams back.
 ffmpeg_exe() {
   local b="$work/build/ffmpeg-exe"
@@ -199,18 +200,19 @@ ffmpeg_exe() {
   ( cd "$b" && "$(src_of ffmpeg)/configure" "${ffmpeg_common[@]}" --prefix="$b/install" \
       --enable-static --disable-shared --disable-ffplay --disable-everything \
       --enable-protocol=file,pipe \
-      --enable-demuxer=mov,matroska,avi,asf,flv,wav,mp3,aac,h264,hevc,image2,mjpeg,lavfi \
-      --enable-muxer=mp4,ipod,mov,wav,matroska,image2,mjpeg,null,avi \
+      --enable-demuxer=mov,matroska,avi,asf,flv,wav,mp3,aac,h264,hevc,image2,mjpeg,lavfi,srt,mpegts,pcm_s16le \
+      --enable-muxer=mp4,ipod,mov,wav,matroska,image2,mjpeg,null,avi,pcm_s16le,adts,srt,mpegts \
       --enable-decoder=h264,hevc,mpeg4,msmpeg4v2,msmpeg4v3,h263,vp8,vp9,wmv1,wmv2,wmv3,vc1,flv,mjpeg,png,rawvideo,ffv1 \
       --enable-decoder=aac,aac_latm,mp3,mp3float,opus,vorbis,wmav1,wmav2,ac3,eac3,flac,alac \
       --enable-decoder='pcm_s16le,pcm_s16be,pcm_s24le,pcm_s32le,pcm_f32le,pcm_u8,adpcm_ima_wav,adpcm_ms' \
-      --enable-encoder=aac,pcm_s16le,mjpeg,mpeg4,ffv1 \
+      --enable-encoder=aac,pcm_s16le,mjpeg,mpeg4,ffv1,rawvideo,srt,subrip --enable-decoder=subrip,pcm_f64le,pcm_s64le \
       --enable-parser=h264,hevc,aac,aac_latm,mpeg4video,mpegaudio,vp8,vp9,vc1,opus,vorbis,ac3,flac,mjpeg \
       --enable-bsf=h264_mp4toannexb,hevc_mp4toannexb,aac_adtstoasc,vp9_superframe,extract_extradata \
       --enable-indev=lavfi \
       --enable-filter=buffer,buffersink,abuffer,abuffersink,format,aformat,scale,aresample,null,anull \
       --enable-filter=testsrc,testsrc2,sine,anullsrc,trim,atrim,setpts,asetpts,fps,select,thumbnail,pad,crop \
       --enable-filter=amerge,pan,volume,concat,split,asplit,copy,acopy \
+      --enable-filter=aevalsrc,anoisesrc,color,amix,drawbox,mandelbrot,apad,adelay \
       --enable-swscale --enable-swresample --enable-avfilter --enable-avdevice \
       --extra-ldflags=-static && make -s -j"$jobs" && make -s install )
   mkdir -p "$prefix/tools"

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Windows program against the local stand-in of the sign-in service,
-# starts it under Wine on a virtual display (the `windows` platform plugin) and
-# saves a screenshot of its sign-in screen.
-#   scripts/windows-window.sh [OUT.png]     (default build-win64-standin/signin.png)
-#   ORVANE_WINDOW_TLS=openssl   put the OpenSSL DLLs beside the program, so Qt
-#                               uses its OpenSSL back end instead of Schannel
+# installs it with its setup program into a scratch Wine prefix, starts it
+# exactly as its Start menu entry does (the link, no arguments) on a virtual
+# display, and saves screenshots of the sign-in screen and, once the stand-in
+# has confirmed the sign-in, of the signed-in window.
+#   scripts/windows-window.sh [OUT_DIR]     (default build-win64-standin/screens)
+#   ORVANE_WINDOW_TLS=schannel  leave Qt on Windows' Schannel, which under Wine
+#                               rejects the stand-in's test certificate chain;
+#                               by default the OpenSSL DLLs are put into the
+#                               installed folder, so Qt uses its OpenSSL back end
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=windows-env.sh
@@ -12,43 +16,65 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 say() { printf '==> [windows-window] %s\n' "$*"; }
 
 build="$repo/build-win64-standin"
-out="${1:-$build/signin.png}"
+out="${1:-$build/screens}"
 port="${ORVANE_STANDIN_PORT:-8444}"
 state="$repo/tools/standin/state"
+mkdir -p "$out"
 
-log="$(mktemp)"
+work="$(mktemp -d)"
 # shellcheck source=standin.sh
 . "$repo/scripts/standin.sh"
-trap 'kill "${standin_pid:-}" 2>/dev/null || true; rm -f "$log" "$log.err"' EXIT
-standin_start "$port" "$state" "$log" --verbose 2>"$log.err"
-say "stand-in: $(head -n1 "$log")"
+cleanup() {
+  kill "${standin_pid:-}" 2>/dev/null || true
+  WINEPREFIX="$work/wineprefix" wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+standin_start "$port" "$state" "$work/standin.log" --verbose --auto-confirm 12 2>"$work/standin.err"
+say "stand-in: $(head -n1 "$work/standin.log")"
 
 ORVANE_WIN64_BUILD="$build" ORVANE_WIN64_DIST="$build/dist" bash "$repo/scripts/windows-build.sh" \
   -DBUILD_TESTING=OFF -DORVANE_API_BASE_URL="https://127.0.0.1:$port/shipinxitong/api" \
   -DORVANE_EXTRA_CA_FILE="$(win_path "$state/ca.pem")"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-program="$build/dist/Orvane-$version-win64"
-if [ "${ORVANE_WINDOW_TLS:-schannel}" = openssl ]; then
-  cp "$win_prefix"/bin/libcrypto-3-x64.dll "$win_prefix"/bin/libssl-3-x64.dll "$program/"
-  cp "$win_prefix/plugins/tls/qopensslbackend.dll" "$program/plugins/tls/"
+link_name="$(sed -n 's/^!define APP_NAME "\(.*\)"$/\1/p' "$build/packaging/setup_config.nsh")"
+
+win_need_wine
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset WINEPATH QT_PLUGIN_PATH
+say "installing Orvane-$version-setup.exe into a scratch Wine prefix"
+wineboot --init >/dev/null 2>&1 || true
+wineserver --wait
+wine "$build/dist/Orvane-$version-setup.exe" /S
+wineserver --wait
+installed="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Orvane"
+link="C:\\users\\$(id -un)\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\$link_name.lnk"
+[ -f "$installed/orvane.exe" ] || { echo "setup installed nothing at $installed" >&2; exit 1; }
+if [ "${ORVANE_WINDOW_TLS:-openssl}" = openssl ]; then
+  cp "$win_prefix"/bin/libcrypto-3-x64.dll "$win_prefix"/bin/libssl-3-x64.dll "$installed/"
+  cp "$win_prefix/plugins/tls/qopensslbackend.dll" "$installed/plugins/tls/"
 fi
 
-win_wine_env
-unset QT_PLUGIN_PATH  # the program's own qt.conf names its plugins
-say "starting orvane.exe under Wine on a virtual display"
+say "starting the Start menu entry on a virtual display"
 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   set -u
-  cd "$1"
-  # Under Wine the GDI font engine of Qt crashes at the first paint (in its
-  # Windows font database); FreeType draws the same fonts.
-  wine orvane.exe -platform windows:fontengine=freetype >"$3.wine.log" 2>&1 &
+  # start.exe opens the link as the shell does: its target, its working folder, no arguments
+  wine start "$1" >"$3/wine.log" 2>&1
   for _ in $(seq 120); do
     xdotool search --name "Orvane" >/dev/null 2>&1 && break
     sleep 1
   done
-  sleep 8  # the QR code arrives after the first sign-in request
-  import -window root "$3"
+  sleep 6  # the QR code arrives after the first sign-in request
+  import -window root "$2/signin.png"
+  sleep 16 # the stand-in confirms the sign-in; the window becomes the workspace
+  import -window root "$2/signed-in.png"
+  if ! pgrep -f orvane.exe >/dev/null; then echo "orvane.exe is no longer running" >"$3/gone"; fi
   wineserver -k
-' _ "$program" "$port" "$out"
-say "screenshot: $out"
-say "stand-in saw: $(grep -c 'wx_login' "$log.err" || true) sign-in requests"
+' _ "$link" "$out" "$work"
+say "screenshots: $out/signin.png $out/signed-in.png"
+say "stand-in saw: $(grep -c 'wx_login' "$work/standin.err" || true) sign-in requests"
+if [ -f "$work/gone" ]; then
+  echo "orvane.exe ended before the last screenshot; Wine said:" >&2
+  tail -n 40 "$work/wine.log" >&2
+  exit 1
+fi

@@ -1,5 +1,7 @@
 #include "video_processor/held_file.h"
 
+#include "video_processor/win_error.h"
+
 #include <QDir>
 
 #include <string>
@@ -25,11 +27,7 @@ std::intptr_t HeldFile::_create_held(const QString& path, std::error_code& error
     const HANDLE handle = ::CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD code = ::GetLastError();
-        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
-            error = std::make_error_code(std::errc::file_exists);
-        else
-            error.assign(static_cast<int>(code), std::system_category());
+        error = win_error(::GetLastError());
         return NONE;
     }
     return reinterpret_cast<std::intptr_t>(handle);

@@ -9,11 +9,10 @@ extern "C" {
 
 namespace {
 
-// The log of the job running on this thread, if any.
+// The log of the job running on this thread, if any. Only plain values are
+// thread_local here: the Windows build (MinGW) crashed at a thread's end in
+// the destructor of a thread_local QString.
 thread_local LibraryLog* current = nullptr;
-// av_log_format_line2 tells from this whether a line continues the last one.
-thread_local int print_prefix = 1;
-thread_local QString partial;
 
 void route(void* avcl, int level, const char* format, va_list arguments)
 {
@@ -21,25 +20,7 @@ void route(void* avcl, int level, const char* format, va_list arguments)
         av_log_default_callback(avcl, level, format, arguments);
         return;
     }
-    if (level > AV_LOG_WARNING)
-        return;
-    char line[1024];
-    va_list copy;
-    va_copy(copy, arguments);
-    av_log_format_line2(avcl, level, format, copy, line, sizeof line, &print_prefix);
-    va_end(copy);
-    partial += QString::fromUtf8(line);
-    // A message may come in pieces; a line is complete at its newline.
-    qsizetype end = partial.indexOf(QLatin1Char('\n'));
-    while (end >= 0) {
-        current->_append(partial.left(end));
-        partial.remove(0, end + 1);
-        end = partial.indexOf(QLatin1Char('\n'));
-    }
-    if (partial.size() > LibraryLog::MAX_LINE_CHARS) {
-        current->_append(partial);
-        partial.clear();
-    }
+    current->_receive(avcl, level, format, arguments);
 }
 
 void install_once()
@@ -54,14 +35,31 @@ LibraryLog::LibraryLog() : previous_(current)
 {
     install_once();
     current = this;
-    print_prefix = 1;
-    partial.clear();
 }
 
-LibraryLog::~LibraryLog()
+LibraryLog::~LibraryLog() { current = previous_; }
+
+void LibraryLog::_receive(void* avcl, int level, const char* format, va_list arguments)
 {
-    current = previous_;
-    partial.clear();
+    if (level > AV_LOG_WARNING)
+        return;
+    char line[1024];
+    va_list copy;
+    va_copy(copy, arguments);
+    av_log_format_line2(avcl, level, format, copy, line, sizeof line, &print_prefix_);
+    va_end(copy);
+    partial_ += QString::fromUtf8(line);
+    // A message may come in pieces; a line is complete at its newline.
+    qsizetype end = partial_.indexOf(QLatin1Char('\n'));
+    while (end >= 0) {
+        _append(partial_.left(end));
+        partial_.remove(0, end + 1);
+        end = partial_.indexOf(QLatin1Char('\n'));
+    }
+    if (partial_.size() > MAX_LINE_CHARS) {
+        _append(partial_);
+        partial_.clear();
+    }
 }
 
 void LibraryLog::_append(const QString& line)

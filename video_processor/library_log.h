@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdarg>
 #include <cstddef>
 
 // What FFmpeg's libraries say while a job runs, kept per job. The libraries
@@ -30,9 +31,14 @@ public:
     static QString current_text();
 
     void _append(const QString& line);
+    // One call of the library's log callback on this log's thread.
+    void _receive(void* avcl, int level, const char* format, va_list arguments);
 
 private:
     LibraryLog* previous_;
+    // av_log_format_line2 tells from this whether a line continues the last one.
+    int print_prefix_ = 1;
+    QString partial_;  // the start of a line whose newline has not come yet
     QStringList head_;
     QStringList tail_;  // a ring of MAX_LINES - HEAD_LINES
     std::size_t tail_next_ = 0;

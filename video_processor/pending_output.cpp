@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <filesystem>
@@ -38,11 +37,19 @@ QString temp_name(const QString& suffix)
 }
 
 // Exactly the names temp_name() makes, so the sweep touches nothing else.
+// Checked by hand: sweeps run on job threads (see remove_abandoned_outputs).
 bool is_temp_name(const QString& name)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(PENDING_OUTPUT_PREFIX) + QStringLiteral("[0-9a-z]{%1}(\\..*)?").arg(RANDOM_DIGITS)));
-    return pattern.match(name).hasMatch();
+    if (!name.startsWith(PENDING_OUTPUT_PREFIX))
+        return false;
+    const QStringView rest = QStringView(name).mid(PENDING_OUTPUT_PREFIX.size());
+    if (rest.size() < RANDOM_DIGITS || (rest.size() > RANDOM_DIGITS && rest[RANDOM_DIGITS] != QLatin1Char('.')))
+        return false;
+    for (const QChar c : rest.first(RANDOM_DIGITS)) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
+            return false;
+    }
+    return true;
 }
 
 QString reason(const std::error_code& error)
@@ -76,8 +83,12 @@ PendingOutput::PendingOutput(output_name::Reservation& name) : final_path_(name.
 
 PendingOutput::~PendingOutput()
 {
-    if (!committed_ && !temp_path_.isEmpty())
-        QFile::remove(temp_path_);
+    if (committed_ || temp_path_.isEmpty())
+        return;
+    // Windows deletes no file that a handle without delete sharing keeps
+    // open, our own hold included: let go of it first.
+    hold_.release();
+    QFile::remove(temp_path_);
 }
 
 void PendingOutput::_create_temporary()
@@ -153,8 +164,11 @@ int remove_abandoned_outputs(const QString& folder)
 {
     int removed = 0;
     const QDir dir(folder);
-    const QStringList names = dir.entryList({PENDING_OUTPUT_PREFIX + QLatin1Char('*')},
-                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // No name filter: QDir matches those with a regular expression, whose
+    // per-thread JIT stack (a thread_local) crashed the Windows build's job
+    // threads as they ended, in that thread_local's destructor.
+    const QStringList names =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names) {
         if (!is_temp_name(name))
             continue;

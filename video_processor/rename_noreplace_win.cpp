@@ -1,5 +1,7 @@
 #include "video_processor/rename_noreplace.h"
 
+#include "video_processor/win_error.h"
+
 #include <QDir>
 
 #include <string>
@@ -13,8 +15,5 @@ std::error_code rename_noreplace(const QString& from, const QString& to)
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
     if (::MoveFileExW(source.c_str(), target.c_str(), 0))
         return {};
-    const DWORD code = ::GetLastError();
-    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
-        return std::make_error_code(std::errc::file_exists);
-    return {static_cast<int>(code), std::system_category()};
+    return win_error(::GetLastError());
 }

@@ -1,5 +1,7 @@
 #include "widgets/frame_buffers.h"
 
+#include <QtGlobal>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/buffer.h>
@@ -89,8 +91,8 @@ bool prepare(PoolSet& set, AVCodecContext& decoder, const AVFrame& frame)
 bool plain_layout(const AVCodecContext& decoder, int format)
 {
     const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
-    return decoder.codec_type == AVMEDIA_TYPE_VIDEO && (decoder.codec->capabilities & AV_CODEC_CAP_DR1) &&
-           described && !(described->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM));
+    return decoder.codec_type == AVMEDIA_TYPE_VIDEO && (decoder.codec->capabilities & AV_CODEC_CAP_DR1) && described &&
+           !(described->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM));
 }
 
 int reused_buffer(AVCodecContext* decoder, AVFrame* frame, int flags)
@@ -124,6 +126,14 @@ int reused_buffer(AVCodecContext* decoder, AVFrame* frame, int flags)
 
 void reuse_frame_buffers(AVCodecContext& decoder)
 {
+#ifdef Q_OS_WIN
+    // The pools live in a thread_local whose destructor frees them when the
+    // thread ends. The Windows build (MinGW) crashed at threads' ends in such
+    // destructors under Wine (Qt's regular-expression JIT stack, a QString of
+    // ours); until that is understood the library's own buffers stay there.
+    (void)decoder;
+    return;
+#endif
     decoder.get_buffer2 = &reused_buffer;
     // Frame threads would each fill pools of their own; slices share the caller's.
     decoder.thread_type &= ~FF_THREAD_FRAME;

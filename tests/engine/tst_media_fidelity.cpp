@@ -121,10 +121,8 @@ class TestMediaFidelity : public QObject {
         return ffmpeg_ok(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                      QStringLiteral("testsrc=size=96x64:rate=25:duration=%1").arg(seconds),
                                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), sound} +
-                         sound_args +
-                         QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                                     QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                                     QStringLiteral("-c:a"), QStringLiteral("aac"), file(name)});
+                         sound_args + test_media::picture_codec() +
+                         QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), file(name)});
     }
 
     void sources_table()
@@ -165,39 +163,22 @@ private slots:
             QVERIFY(srt.open(QIODevice::WriteOnly));
             srt.write("1\n00:00:00,000 --> 00:00:01,000\nHello\n\n2\n00:00:01,000 --> 00:00:02,000\nWorld\n");
         }
-        QVERIFY(ffmpeg_ok({QStringLiteral("-f"),
-                           QStringLiteral("lavfi"),
-                           QStringLiteral("-i"),
-                           QStringLiteral("testsrc=size=96x64:rate=25:duration=2"),
-                           QStringLiteral("-f"),
-                           QStringLiteral("lavfi"),
-                           QStringLiteral("-i"),
-                           sine(22050, 2, 200),
-                           QStringLiteral("-f"),
-                           QStringLiteral("lavfi"),
-                           QStringLiteral("-i"),
-                           QStringLiteral("aevalsrc=sin(2*PI*330*t)|0.3*sin(2*PI*550*t):s=44100:d=2"),
-                           QStringLiteral("-i"),
-                           file(QStringLiteral("subs.srt")),
-                           QStringLiteral("-map"),
-                           QStringLiteral("0"),
-                           QStringLiteral("-map"),
-                           QStringLiteral("1"),
-                           QStringLiteral("-map"),
-                           QStringLiteral("2"),
-                           QStringLiteral("-map"),
-                           QStringLiteral("3"),
-                           QStringLiteral("-c:v"),
-                           QStringLiteral("libx264"),
-                           QStringLiteral("-preset"),
-                           QStringLiteral("ultrafast"),
-                           QStringLiteral("-pix_fmt"),
-                           QStringLiteral("yuv420p"),
-                           QStringLiteral("-c:a"),
-                           QStringLiteral("aac"),
-                           QStringLiteral("-c:s"),
-                           QStringLiteral("srt"),
-                           file(QStringLiteral("subs.mkv"))}));
+        QVERIFY(ffmpeg_ok(
+            QStringList{
+                QStringLiteral("-f"),   QStringLiteral("lavfi"),
+                QStringLiteral("-i"),   QStringLiteral("testsrc=size=96x64:rate=25:duration=2"),
+                QStringLiteral("-f"),   QStringLiteral("lavfi"),
+                QStringLiteral("-i"),   sine(22050, 2, 200),
+                QStringLiteral("-f"),   QStringLiteral("lavfi"),
+                QStringLiteral("-i"),   QStringLiteral("aevalsrc=sin(2*PI*330*t)|0.3*sin(2*PI*550*t):s=44100:d=2"),
+                QStringLiteral("-i"),   file(QStringLiteral("subs.srt")),
+                QStringLiteral("-map"), QStringLiteral("0"),
+                QStringLiteral("-map"), QStringLiteral("1"),
+                QStringLiteral("-map"), QStringLiteral("2"),
+                QStringLiteral("-map"), QStringLiteral("3")} +
+            test_media::picture_codec() +
+            QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-c:s"), QStringLiteral("srt"),
+                        file(QStringLiteral("subs.mkv"))}));
         sources_[QStringLiteral("mkv with subtitles")] = file(QStringLiteral("subs.mkv"));
 
         // A recorder's file whose sound starts a second after its picture.

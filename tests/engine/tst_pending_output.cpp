@@ -207,7 +207,11 @@ private slots:
             << QStringLiteral(".orvane-zzzzzzz.wav") << QStringLiteral("left") << true;
         QTest::newRow("held by a live job") << QStringLiteral(".orvane-0abc123.mp4") << QStringLiteral("held") << false;
         QTest::newRow("being written") << QString() << QStringLiteral("pending") << false;
+        QTest::newRow("left, no extension") << QStringLiteral(".orvane-0abc123") << QStringLiteral("left") << true;
         QTest::newRow("not our pattern") << QStringLiteral(".orvane-notes.txt") << QStringLiteral("left") << false;
+        QTest::newRow("six characters") << QStringLiteral(".orvane-0abc12.mp4") << QStringLiteral("left") << false;
+        QTest::newRow("eight characters") << QStringLiteral(".orvane-0abc1234") << QStringLiteral("left") << false;
+        QTest::newRow("capitals") << QStringLiteral(".orvane-0ABC123.mp4") << QStringLiteral("left") << false;
         QTest::newRow("a folder") << QStringLiteral(".orvane-0abc123.mp4") << QStringLiteral("folder") << false;
 #ifndef Q_OS_WIN
         QTest::newRow("a link to a file") << QStringLiteral(".orvane-0abc123.mp4") << QStringLiteral("link") << false;

@@ -379,8 +379,13 @@ private slots:
         const QString final_path = fresh();
         {
             PendingOutput gone(final_path);
+#ifdef Q_OS_WIN
+            // Nobody deletes a file there that is held open without delete sharing.
+            QVERIFY(!QFile::remove(gone.path()));
+#else
             QVERIFY(QFile::remove(gone.path()));
             QVERIFY_THROWS_EXCEPTION(JobError, gone.commit());
+#endif
         }
         {
             PendingOutput empty(final_path);

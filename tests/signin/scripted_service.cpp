@@ -1,24 +1,9 @@
 #include "scripted_service.h"
 
 #include <QJsonObject>
+#include <QThread>
 
 #include <chrono>
-#include <functional>
-
-namespace {
-
-// Runs its task when the thread it belongs to ends, after the thread's work
-// (and what that work did after the call) is over.
-struct AtThreadEnd {
-    std::function<void()> task;
-    ~AtThreadEnd()
-    {
-        if (task)
-            task();
-    }
-};
-
-}  // namespace
 
 QJsonValue ScriptedService::api(const QString& endpoint, const std::optional<QJsonValue>&, const QString&,
                                 std::stop_token stop) const
@@ -31,13 +16,19 @@ QJsonValue ScriptedService::api(const QString& endpoint, const std::optional<QJs
         calls->list.append({endpoint, std::nullopt, false, false, false});
         calls->changed.notify_all();
     }
-    // Each call comes on a thread of its own (BackgroundThreads): the note is this call's.
-    thread_local AtThreadEnd at_end;
-    at_end.task = [calls, index] {
-        std::lock_guard lock(calls->mutex);
-        calls->list[index].thread_ended = true;
-        calls->changed.notify_all();
-    };
+    // Each call comes on a QThread of its own (BackgroundThreads), whose
+    // finished() comes from that thread once its work, and what the work did
+    // after the call, is over. (Not a thread_local's destructor: the Windows
+    // build misbehaves in those at a thread's end.)
+    QThread* const thread = QThread::currentThread();
+    QObject::connect(
+        thread, &QThread::finished, thread,
+        [calls, index] {
+            std::lock_guard lock(calls->mutex);
+            calls->list[index].thread_ended = true;
+            calls->changed.notify_all();
+        },
+        Qt::DirectConnection);
     // Registered and destroyed with the mutex free: the callback takes it.
     std::stop_callback on_stop(stop, [calls, index] {
         std::lock_guard lock(calls->mutex);

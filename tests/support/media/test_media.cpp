@@ -44,6 +44,14 @@ bool has_x264()
 
 }  // namespace
 
+QStringList picture_codec()
+{
+    if (has_x264())
+        return {QStringLiteral("-c:v"),      QStringLiteral("libx264"),  QStringLiteral("-preset"),
+                QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    return {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+}
+
 QString make_clip(const QString& path, const ClipOptions& options)
 {
     const QString seconds = QString::number(options.seconds);
@@ -59,12 +67,8 @@ QString make_clip(const QString& path, const ClipOptions& options)
              << QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(options.sample_rate).arg(seconds)
              << QStringLiteral("-af") << QStringLiteral("aformat=channel_layouts=%1").arg(layout);
     }
-    if (options.video && has_x264())
-        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-             << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
-    else if (options.video)  // the Windows build's ffmpeg.exe: its own MPEG-4 coder
-        args << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-pix_fmt")
-             << QStringLiteral("yuv420p");
+    if (options.video)
+        args << picture_codec();
     if (options.audio && !path.endsWith(QStringLiteral(".wav")))
         args << QStringLiteral("-c:a") << QStringLiteral("aac");
     args << QStringLiteral("-y") << path;

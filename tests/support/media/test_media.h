@@ -39,6 +39,9 @@ struct ClipOptions {
 // Writes a clip at `path` (the container follows the name's ending). Returns
 // an empty text on success, else ffmpeg's error.
 QString make_clip(const QString& path, const ClipOptions& options = {});
+// ffmpeg's options for a test clip's picture: H.264 (x264, fast) where the
+// ffmpeg at hand has it, else its own MPEG-4 coder (the Windows build's).
+QStringList picture_codec();
 
 // Sample data as the integers stored; `format` is a libsndfile subtype such as
 // SF_FORMAT_PCM_16, combined with a container (SF_FORMAT_WAV by default).
