@@ -75,7 +75,8 @@ bool header_suffices(const AVStream& stream)
 }
 
 // Where the file's time starts, as the probe would set it: the earliest
-// start of any stream.
+// start of any stream. Unknown (AV_NOPTS_VALUE) when the header does not
+// say, as in Matroska files read without the probe.
 std::int64_t start_of(const AVFormatContext& input)
 {
     if (input.start_time != AV_NOPTS_VALUE)
@@ -88,7 +89,28 @@ std::int64_t start_of(const AVFormatContext& input)
         const std::int64_t at = av_rescale_q(stream.start_time, stream.time_base, AV_TIME_BASE_Q);
         start = start == AV_NOPTS_VALUE ? at : std::min(start, at);
     }
-    return start == AV_NOPTS_VALUE ? 0 : start;
+    return start;
+}
+
+// The time of the stream's first packet that carries one, or 0. A file that
+// starts at 10 s would otherwise be searched for its picture at 1 s, before
+// its first frame. The seek that follows undoes the reading.
+std::int64_t first_packet_time(AVFormatContext& input, int stream)
+{
+    av::Packet packet(av_packet_alloc());
+    if (!packet)
+        return 0;
+    for (int read = 0; read < MAX_PACKETS && av_read_frame(&input, packet.get()) >= 0; ++read) {
+        const AVPacket& got = *packet;
+        const std::int64_t at = got.pts != AV_NOPTS_VALUE ? got.pts : got.dts;
+        const bool found = got.stream_index == stream && at != AV_NOPTS_VALUE;
+        const std::int64_t start =
+            found ? av_rescale_q(at, input.streams[stream]->time_base, AV_TIME_BASE_Q) : std::int64_t{0};
+        av_packet_unref(packet.get());
+        if (found)
+            return start;
+    }
+    return 0;
 }
 
 // The video stream the program would grab from: the largest picture, a
@@ -256,13 +278,19 @@ QImage frame_at_one_second(const QString& filepath, const GrabStop& stop)
             input->streams[i]->discard = AVDISCARD_ALL;
     }
 
-    const std::int64_t start = start_of(*input);
+    std::int64_t start = start_of(*input);
+    const bool start_read = start == AV_NOPTS_VALUE;
+    if (start_read)
+        start = first_packet_time(*input, index);
     const std::int64_t goal = start + GRAB_AT;
     FrameHunt hunt(*input, index, *decoder, av_rescale_q(goal, AV_TIME_BASE_Q, stream.time_base), stop);
     if (!hunt.ready())
         return {};
-    // A failed seek leaves the input at its start: the search then decodes from there.
+    // A failed seek leaves the input at its start (back there, if the start
+    // was read): the search then decodes from there.
     const bool seeked = avformat_seek_file(input.get(), -1, INT64_MIN, goal, goal, 0) >= 0;
+    if (!seeked && start_read && avformat_seek_file(input.get(), -1, INT64_MIN, start, start, 0) < 0)
+        return {};
     FrameHunt::State state = hunt.run();
     if (state == FrameHunt::State::ended && !hunt.latest() && seeked) {
         // The seek landed past every picture (a clip shorter than 1 s in some

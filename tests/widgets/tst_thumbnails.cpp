@@ -79,9 +79,17 @@ QString make_video(const QString& path, const QStringList& arguments)
 
 QStringList lavfi(const QString& graph) { return {u"-f"_s, u"lavfi"_s, u"-i"_s, graph}; }
 
-// H.264 with a single keyframe at the start, so the frame at 1 s must be decoded up to.
-const QStringList H264_ONE_KEYFRAME{u"-c:v"_s,     u"libx264"_s, u"-preset"_s, u"ultrafast"_s,
-                                    u"-pix_fmt"_s, u"yuv420p"_s, u"-g"_s,      u"1000"_s};
+// A single keyframe at the start, so the frame at 1 s must be decoded up to
+// (H.264 where the ffmpeg at hand has x264, else MPEG-4, whose coder would
+// start a new keyframe at a cut unless told not to).
+QStringList one_keyframe()
+{
+    const QStringList codec = test_media::picture_codec();
+    QStringList arguments = codec + QStringList{u"-g"_s, u"1000"_s};
+    if (codec.contains(u"mpeg4"_s))
+        arguments += QStringList{u"-sc_threshold"_s, u"1000000000"_s};
+    return arguments;
+}
 
 // Every sampled point of `image` has `colour` ("red" or "blue") as its clear main channel.
 QString colour_mismatch(const QImage& image, const QString& colour)
@@ -113,10 +121,10 @@ void ThumbnailTest::initTestCase()
     clip_options.size = u"640x480"_s;
     QCOMPARE(test_media::make_clip(clip_, clip_options), QString());
     red_to_blue_ = fixtures_.filePath(u"red_to_blue.mp4"_s);
-    QCOMPARE(make_video(red_to_blue_,
-                        lavfi(u"color=red:s=320x240:r=25:d=1"_s) + lavfi(u"color=blue:s=320x240:r=25:d=3"_s) +
-                            QStringList{u"-filter_complex"_s, u"[0][1]concat=n=2:v=1:a=0"_s} + H264_ONE_KEYFRAME),
-             QString());
+    QCOMPARE(
+        make_video(red_to_blue_, lavfi(u"color=red:s=320x240:r=25:d=1"_s) + lavfi(u"color=blue:s=320x240:r=25:d=3"_s) +
+                                     QStringList{u"-filter_complex"_s, u"[0][1]concat=n=2:v=1:a=0"_s} + one_keyframe()),
+        QString());
 }
 
 void ThumbnailTest::crop_rect_data()
@@ -207,10 +215,9 @@ void ThumbnailTest::frame_at_one_second_data()
                                       lavfi(u"color=blue:s=320x240:r=25:d=2"_s) +
                                       QStringList{u"-filter_complex"_s, u"[0][1]concat=n=2:v=1:a=0"_s};
     QTest::newRow("decoded up to 1 s from the only keyframe")
-        << u"change.mp4"_s << red_then_blue + H264_ONE_KEYFRAME << u"blue"_s;
+        << u"change.mp4"_s << red_then_blue + one_keyframe() << u"blue"_s;
     QTest::newRow("1 s after a start at 10 s")
-        << u"late.ts"_s << red_then_blue + H264_ONE_KEYFRAME + QStringList{u"-output_ts_offset"_s, u"10"_s}
-        << u"blue"_s;
+        << u"late.mkv"_s << red_then_blue + one_keyframe() + QStringList{u"-output_ts_offset"_s, u"10"_s} << u"blue"_s;
     QTest::newRow("with sound before the picture")
         << u"sound_first.mkv"_s
         << lavfi(u"sine=d=3"_s) + lavfi(u"color=red:s=320x240:r=25:d=1"_s) + lavfi(u"color=blue:s=320x240:r=25:d=2"_s) +
@@ -222,10 +229,10 @@ void ThumbnailTest::frame_at_one_second_data()
                            u"[v]"_s,
                            u"-c:a"_s,
                            u"aac"_s} +
-               H264_ONE_KEYFRAME
+               one_keyframe()
         << u"blue"_s;
     QTest::newRow("0.5 s clip: its last frame")
-        << u"short.mp4"_s << lavfi(u"color=red:s=320x240:r=25:d=0.5"_s) + H264_ONE_KEYFRAME << u"red"_s;
+        << u"short.mp4"_s << lavfi(u"color=red:s=320x240:r=25:d=0.5"_s) + one_keyframe() << u"red"_s;
 
     // Blue exactly where the thumbnail is cut from (and 4 pixels around, for
     // the smoothing of a lossy picture), red everywhere else.
@@ -238,9 +245,8 @@ void ThumbnailTest::frame_at_one_second_data()
                          .arg(kept.width())
                          .arg(kept.height()));
     };
-    QTest::newRow("portrait 720x1280") << u"portrait.mp4"_s << banded(QSize(720, 1280)) + H264_ONE_KEYFRAME
-                                       << u"blue"_s;
-    QTest::newRow("wide 1280x360") << u"wide.mp4"_s << banded(QSize(1280, 360)) + H264_ONE_KEYFRAME << u"blue"_s;
+    QTest::newRow("portrait 720x1280") << u"portrait.mp4"_s << banded(QSize(720, 1280)) + one_keyframe() << u"blue"_s;
+    QTest::newRow("wide 1280x360") << u"wide.mp4"_s << banded(QSize(1280, 360)) + one_keyframe() << u"blue"_s;
     QTest::newRow("odd size 333x777, lossless")
         << u"odd.mkv"_s << banded(QSize(333, 777)) + QStringList{u"-c:v"_s, u"ffv1"_s} << u"blue"_s;
 }
@@ -337,9 +343,9 @@ void ThumbnailTest::same_picture_whatever_the_thread_decoded_before_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("after a picture of the same size")
-        << u"same_size.mp4"_s << lavfi(u"testsrc2=s=640x480:r=25:d=2"_s) + H264_ONE_KEYFRAME;
+        << u"same_size.mp4"_s << lavfi(u"testsrc2=s=640x480:r=25:d=2"_s) + one_keyframe();
     QTest::newRow("after a smaller picture")
-        << u"smaller.mp4"_s << lavfi(u"mandelbrot=s=160x120:r=25,trim=duration=2"_s) + H264_ONE_KEYFRAME;
+        << u"smaller.mp4"_s << lavfi(u"mandelbrot=s=160x120:r=25,trim=duration=2"_s) + one_keyframe();
     QTest::newRow("after another size and pixel format")
         << u"odd_444.mkv"_s
         << lavfi(u"testsrc2=s=333x777:r=25:d=2"_s) + QStringList{u"-c:v"_s, u"ffv1"_s, u"-pix_fmt"_s, u"yuv444p"_s};
