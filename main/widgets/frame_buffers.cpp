@@ -138,3 +138,10 @@ void reuse_frame_buffers(AVCodecContext& decoder)
     // Frame threads would each fill pools of their own; slices share the caller's.
     decoder.thread_type &= ~FF_THREAD_FRAME;
 }
+
+void release_frame_buffers()
+{
+#ifndef Q_OS_WIN  // never filled there; touching the thread_local would create it
+    kept.release();
+#endif
+}

@@ -9,3 +9,7 @@ struct AVCodecContext;
 // few frames it decodes. Call before avcodec_open2, on the thread that decodes.
 // Decoders that cannot take outside buffers keep the library's.
 void reuse_frame_buffers(AVCodecContext& decoder);
+
+// Lets the calling thread's kept buffers go, for a thread that has no more
+// files to grab for now (they would otherwise stay allocated while it waits).
+void release_frame_buffers();

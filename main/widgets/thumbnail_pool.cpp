@@ -1,6 +1,7 @@
 #include "widgets/thumbnail_pool.h"
 
 #include "runtime/result_relay.h"
+#include "widgets/frame_buffers.h"
 #include "widgets/video_card.h"
 
 #include "video_processor/cancel_token.h"
@@ -67,8 +68,14 @@ void ThumbnailPool::State::run_worker()
         if (!image.isNull() && !stop())
             deliver.send(std::move(image));
         job = {};
-        std::lock_guard lock(mutex);
-        --busy;
+        bool drained = false;
+        {
+            std::lock_guard lock(mutex);
+            --busy;
+            drained = queue.empty();
+        }
+        if (drained)
+            release_frame_buffers();
     }
 }
 
