@@ -2,7 +2,7 @@
 # how Windows programs of this project run under Wine here.
 # shellcheck shell=bash
 
-win_recipe="qt6.4.2-r2"
+win_recipe="qt6.4.2-r3"
 win_triple=x86_64-w64-mingw32
 win_prefix="${ORVANE_WIN64_PREFIX:-$HOME/.cache/orvane-win64/$win_recipe}"
 # the mingw runtime DLLs (posix threads flavour) every program of ours loads

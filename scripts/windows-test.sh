@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine (those that need no Linux program
 # as a child), then checks that the Windows orvane-cli.exe writes the same
-# mirror track, byte for byte, as the Linux build for a 10-minute WAV and the
-# same decoded sound for a processed video, and that the setup program
+# mirror track, byte for byte, as the Linux build for a 10-minute WAV, that the
+# math functions FFmpeg's DLLs run on give the Linux C library's results and
+# processed videos the same decoded sound, and that the setup program
 # installs, runs and uninstalls.
 #   ORVANE_WIN64_BUILD   the Windows build (default build-win64)
 #   ORVANE_LINUX_BUILD   the Linux build with orvane-cli (default build)
@@ -38,24 +39,43 @@ else
   exit 1
 fi
 
-# A fixed noise: one clip of random noise once gave outputs that differed
-# after the first fraction of a second, which later clips did not repeat.
-say "a job: Linux and Windows builds on one clip, decoded output sound compared"
-ffmpeg -hide_banner -loglevel error -nostdin -f lavfi -i testsrc=size=320x240:rate=25:duration=12 -f lavfi \
-  -i "sine=frequency=440:sample_rate=48000:duration=12[t];anoisesrc=color=pink:amplitude=0.2:seed=7:sample_rate=48000:duration=12[n];[t][n]amix=inputs=2" \
-  -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$work/clip.mp4"
-mkdir -p "$work/linux" "$work/windows"
-"$linux_build/cli/orvane-cli" process -o "$work/linux" "$work/clip.mp4" >/dev/null
-wine "$win_build/cli/orvane-cli.exe" process -o "$(win_path "$work/windows")" "$(win_path "$work/clip.mp4")" >/dev/null
-for side in linux windows; do
-  ffmpeg -hide_banner -loglevel error -nostdin -i "$work/$side/clip_已处理.mp4" -map 0:a:0 -f s16le "$work/$side.pcm"
-done
-if cmp -s "$work/linux.pcm" "$work/windows.pcm"; then
-  say "identical decoded sound: $(stat -c %s "$work/linux.pcm") bytes"
+say "math functions: the Linux C library and the library FFmpeg's DLLs link"
+src="$repo/scripts/windows-math/same_results.c"
+gcc -O2 -std=c11 -fno-builtin -o "$work/same_results" "$src" -lm
+$win_triple-gcc -O2 -std=c11 -fno-builtin -D__CRT__NO_INLINE -o "$work/same_results.exe" "$src" \
+  "$win_prefix/lib/liblinuxmath.a"
+"$work/same_results" >"$work/math-linux.txt"
+wine "$work/same_results.exe" | tr -d '\r' >"$work/math-windows.txt"
+if diff "$work/math-linux.txt" "$work/math-windows.txt" >"$work/math.diff"; then
+  say "identical: $(wc -l <"$work/math-linux.txt") checksums"
 else
-  cmp "$work/linux.pcm" "$work/windows.pcm" | head -n1 >&2 || true
-  echo "the Windows build's processed video sounds different from the Linux build's" >&2
+  cat "$work/math.diff" >&2
+  echo "the Windows math functions give other results than Linux's" >&2
   exit 1
 fi
+
+# Pink noise of these seeds made the AAC encoder choose differently on
+# Windows while FFmpeg's DLLs used the MinGW runtime's math (103 and 106);
+# seed 7 never did.
+say "a job: Linux and Windows builds on clips with noise, decoded output sound compared"
+for seed in 7 103 106; do
+  clip="$work/clip-$seed.mp4"
+  ffmpeg -hide_banner -loglevel error -nostdin -f lavfi -i testsrc=size=320x240:rate=25:duration=12 -f lavfi \
+    -i "sine=frequency=440:sample_rate=48000:duration=12[t];anoisesrc=color=pink:amplitude=0.2:seed=$seed:sample_rate=48000:duration=12[n];[t][n]amix=inputs=2" \
+    -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$clip"
+  rm -rf "$work/linux" "$work/windows" && mkdir -p "$work/linux" "$work/windows"
+  "$linux_build/cli/orvane-cli" process -o "$work/linux" "$clip" >/dev/null
+  wine "$win_build/cli/orvane-cli.exe" process -o "$(win_path "$work/windows")" "$(win_path "$clip")" >/dev/null
+  for side in linux windows; do
+    ffmpeg -hide_banner -loglevel error -nostdin -i "$work/$side/clip-${seed}_已处理.mp4" -map 0:a:0 -f s16le "$work/$side.pcm"
+  done
+  if cmp -s "$work/linux.pcm" "$work/windows.pcm"; then
+    say "seed $seed: identical decoded sound, $(stat -c %s "$work/linux.pcm") bytes"
+  else
+    cmp "$work/linux.pcm" "$work/windows.pcm" | head -n1 >&2 || true
+    echo "seed $seed: the Windows build's processed video sounds different from the Linux build's" >&2
+    exit 1
+  fi
+done
 
 bash "$repo/scripts/windows-setup-test.sh"

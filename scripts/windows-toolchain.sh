@@ -69,16 +69,17 @@ install_tools() {
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
 }
 
-# fetch PACKAGE: unpacks the Debian source of PACKAGE in $work/src/PACKAGE.
+# fetch PACKAGE [VERSION]: unpacks the Debian source of PACKAGE (the newest
+# one, or VERSION) in $work/src/PACKAGE.
 fetch() {
-  local pkg="$1" dir="$work/src/$1"
+  local pkg="$1" dir="$work/src/$1" spec="$1${2:+=$2}"
   rm -rf "$dir" && mkdir -p "$dir"
-  ( cd "$dir" && apt-get source -qq "$pkg" ) || {
+  ( cd "$dir" && apt-get source -qq "$spec" ) || {
     # The Debian part of a source package can be missing from the archive;
     # the original upstream tarball is then enough for what we build.
     say "apt-get source $pkg failed; unpacking its original tarball"
     rm -rf "$dir" && mkdir -p "$dir"
-    ( cd "$dir" && apt-get source -qq --download-only "$pkg" || true )
+    ( cd "$dir" && apt-get source -qq --download-only "$spec" || true )
     local orig
     orig=$(ls "$dir"/*.orig.tar.* 2>/dev/null | head -n1)
     [ -n "$orig" ] || { echo "no source for $pkg" >&2; exit 1; }
@@ -94,6 +95,9 @@ fetch_sources() {
     say "fetching the Debian source of $p"
     fetch "$p"
   done
+  # The math functions of the C library this machine's Linux build runs on.
+  say "fetching the Debian source of glibc"
+  fetch glibc "$(dpkg-query -W -f='${source:Version}' libc6)"
 }
 
 cmake_cross() { # SOURCE BUILD [cmake options...]
@@ -159,11 +163,23 @@ Cflags: -I\${includedir}
 EOF
 }
 
+# The Linux C library's math functions, built for Windows, for FFmpeg to link
+# instead of the MinGW runtime's (see windows-math/build.sh).
+linux_math() {
+  bash "$repo/scripts/windows-math/build.sh" "$triple-gcc" "$(src_of glibc)" "$work/build/linux-math"
+  mkdir -p "$prefix/lib"
+  cp "$work/build/linux-math/liblinuxmath.a" "$prefix/lib/"
+}
+
 # With nasm the libraries carry the same hand-written SIMD paths as Debian's
 # Linux build, picked at run time by the processor: the decoders and the AAC
 # encoder run the code the Linux build runs, at its speed.
 ffmpeg_common=(--enable-cross-compile --cross-prefix=$triple- --arch=x86_64 --target-os=mingw32
-  --pkg-config=false --disable-autodetect --x86asmexe=nasm --disable-doc --disable-debug --disable-network)
+  --pkg-config=false --disable-autodetect --x86asmexe=nasm --disable-doc --disable-debug --disable-network
+  # Every float and double function call goes to the Linux C library's math
+  # (MinGW's math.h would otherwise inline expf and powf through the double
+  # functions), so the AAC encoder makes the Linux build's choices.
+  --extra-cflags=-D__CRT__NO_INLINE --extra-ldflags=-L"$prefix/lib" --extra-libs=-llinuxmath)
 
 # The libraries the engine and the thumbnails run on, as DLLs: reading the
 # add dialog's containers and their codecs, AAC out, MP4 written, sound
@@ -223,7 +239,7 @@ ffmpeg_exe() {
 }
 
 steps=(apt-sources:add_deb_src apt-tools:install_tools sources:fetch_sources openssl-headers:openssl_configure
-  qtbase:qtbase libsndfile:sndfile libqrencode:qrencode ffmpeg-libs:ffmpeg_libs ffmpeg-exe:ffmpeg_exe
+  qtbase:qtbase libsndfile:sndfile libqrencode:qrencode linux-math:linux_math ffmpeg-libs:ffmpeg_libs ffmpeg-exe:ffmpeg_exe
   openssl:openssl_build)
 
 # With step names as arguments only those run (e.g. one that is independent

@@ -13,6 +13,10 @@ extern "C" {
 
 namespace av {
 
+// The library's microsecond time base; AV_TIME_BASE_Q is a C compound
+// literal, which C++ compilers accept only as an extension.
+inline constexpr AVRational time_base_q{1, AV_TIME_BASE};
+
 struct InputCloser {
     void operator()(AVFormatContext* c) const noexcept { avformat_close_input(&c); }
 };

@@ -46,7 +46,7 @@ OutputWriter::OutputWriter(const QString& path, const AVFormatContext& source, c
     check(avformat_alloc_output_context2(&made, nullptr, "mp4", name.constData()));
     output_.reset(made);
     if (picture) {
-        picture_offset_ = av_rescale_q(start_offset, AV_TIME_BASE_Q, picture->time_base);
+        picture_offset_ = av_rescale_q(start_offset, av::time_base_q, picture->time_base);
         _add_picture(*picture);
     }
     _add_sound();

@@ -224,7 +224,7 @@ void SourceReader::_convert(const AVFrame& frame)
         if (pts == AV_NOPTS_VALUE)
             pts = 0;
         sound_start_ = av_rescale_q(pts, sound_stream_->time_base, AVRational{1, RATE}) -
-                       av_rescale_q(start_offset_, AV_TIME_BASE_Q, AVRational{1, RATE});
+                       av_rescale_q(start_offset_, av::time_base_q, AVRational{1, RATE});
     }
     _set_up_resampler(frame);
     // The room the ffmpeg program's resampling filter gives each call; when

@@ -86,7 +86,7 @@ std::int64_t start_of(const AVFormatContext& input)
         const AVStream& stream = *input.streams[i];
         if (stream.start_time == AV_NOPTS_VALUE)
             continue;
-        const std::int64_t at = av_rescale_q(stream.start_time, stream.time_base, AV_TIME_BASE_Q);
+        const std::int64_t at = av_rescale_q(stream.start_time, stream.time_base, av::time_base_q);
         start = start == AV_NOPTS_VALUE ? at : std::min(start, at);
     }
     return start;
@@ -105,7 +105,7 @@ std::int64_t first_packet_time(AVFormatContext& input, int stream)
         const std::int64_t at = got.pts != AV_NOPTS_VALUE ? got.pts : got.dts;
         const bool found = got.stream_index == stream && at != AV_NOPTS_VALUE;
         const std::int64_t start =
-            found ? av_rescale_q(at, input.streams[stream]->time_base, AV_TIME_BASE_Q) : std::int64_t{0};
+            found ? av_rescale_q(at, input.streams[stream]->time_base, av::time_base_q) : std::int64_t{0};
         av_packet_unref(packet.get());
         if (found)
             return start;
@@ -283,7 +283,7 @@ QImage frame_at_one_second(const QString& filepath, const GrabStop& stop)
     if (start_read)
         start = first_packet_time(*input, index);
     const std::int64_t goal = start + GRAB_AT;
-    FrameHunt hunt(*input, index, *decoder, av_rescale_q(goal, AV_TIME_BASE_Q, stream.time_base), stop);
+    FrameHunt hunt(*input, index, *decoder, av_rescale_q(goal, av::time_base_q, stream.time_base), stop);
     if (!hunt.ready())
         return {};
     // A failed seek leaves the input at its start (back there, if the start

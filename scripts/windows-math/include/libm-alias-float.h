@@ -1,0 +1,1 @@
+/* Symbol versions, aliases and rounding-mode guards: defined empty in prelude.h */

@@ -1,0 +1,2 @@
+/* SSE arithmetic carries no excess precision to narrow */
+#define math_narrow_eval(x) (x)
