@@ -49,3 +49,13 @@ win_wine_env() {
     wineserver --wait || true
   fi
 }
+
+# Points Wine at a new scratch prefix DIR/wineprefix, with nothing of the
+# toolchain on its path, for installing and running the setup program in.
+win_scratch_prefix() {
+  win_need_wine
+  export WINEPREFIX="$1/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset WINEPATH QT_PLUGIN_PATH
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver --wait
+}

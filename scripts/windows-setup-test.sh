@@ -18,14 +18,10 @@ fail() { echo "windows-setup-test: $*" >&2; exit 1; }
 setup="${1:-$(ls "${ORVANE_WIN64_DIST:-$repo/dist}"/Orvane-*-setup.exe | head -n1)}"
 [ -f "$setup" ] || fail "no setup program at $setup"
 
-win_need_wine
 work="$(mktemp -d)"
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset WINEPATH QT_PLUGIN_PATH
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 say "creating the scratch Wine prefix"
-wineboot --init >/dev/null 2>&1 || true
-wineserver --wait
+win_scratch_prefix "$work"
 
 # wine_quiet PROGRAM ARGS...: runs a Windows program and waits until it and
 # everything it started (an uninstaller copies itself and goes on) are done.

@@ -39,12 +39,8 @@ ORVANE_WIN64_BUILD="$build" ORVANE_WIN64_DIST="$build/dist" bash "$repo/scripts/
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 link_name="$(sed -n 's/^!define APP_NAME "\(.*\)"$/\1/p' "$build/packaging/setup_config.nsh")"
 
-win_need_wine
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset WINEPATH QT_PLUGIN_PATH
 say "installing Orvane-$version-setup.exe into a scratch Wine prefix"
-wineboot --init >/dev/null 2>&1 || true
-wineserver --wait
+win_scratch_prefix "$work"
 wine "$build/dist/Orvane-$version-setup.exe" /S
 wineserver --wait
 installed="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Orvane"
