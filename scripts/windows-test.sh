@@ -64,10 +64,14 @@ for seed in 7 103 106; do
     -i "sine=frequency=440:sample_rate=48000:duration=12[t];anoisesrc=color=pink:amplitude=0.2:seed=$seed:sample_rate=48000:duration=12[n];[t][n]amix=inputs=2" \
     -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$clip"
   rm -rf "$work/linux" "$work/windows" && mkdir -p "$work/linux" "$work/windows"
-  "$linux_build/cli/orvane-cli" process -o "$work/linux" "$clip" >/dev/null
-  wine "$win_build/cli/orvane-cli.exe" process -o "$(win_path "$work/windows")" "$(win_path "$clip")" >/dev/null
+  # the jobs' progress lines only when a job fails
+  "$linux_build/cli/orvane-cli" process -o "$work/linux" "$clip" >"$work/job.log" 2>&1 ||
+    { cat "$work/job.log" >&2; exit 1; }
+  wine "$win_build/cli/orvane-cli.exe" process -o "$(win_path "$work/windows")" "$(win_path "$clip")" \
+    >"$work/job.log" 2>&1 || { cat "$work/job.log" >&2; exit 1; }
   for side in linux windows; do
-    ffmpeg -hide_banner -loglevel error -nostdin -i "$work/$side/clip-${seed}_已处理.mp4" -map 0:a:0 -f s16le "$work/$side.pcm"
+    ffmpeg -hide_banner -loglevel error -nostdin -y -i "$work/$side/clip-${seed}_已处理.mp4" -map 0:a:0 -f s16le \
+      "$work/$side.pcm"
   done
   if cmp -s "$work/linux.pcm" "$work/windows.pcm"; then
     say "seed $seed: identical decoded sound, $(stat -c %s "$work/linux.pcm") bytes"

@@ -95,9 +95,12 @@ fetch_sources() {
     say "fetching the Debian source of $p"
     fetch "$p"
   done
-  # The math functions of the C library this machine's Linux build runs on.
-  say "fetching the Debian source of glibc"
-  fetch glibc "$(dpkg-query -W -f='${source:Version}' libc6)"
+  # The math functions of the C library this machine's Linux build runs on;
+  # the archive's newest glibc when that version is no longer there.
+  local libc
+  libc="$(dpkg-query -W -f='${source:Version}' libc6)"
+  say "fetching the Debian source of glibc $libc"
+  ( fetch glibc "$libc" ) || { say "glibc $libc is not in the archive; fetching its newest source"; fetch glibc; }
 }
 
 cmake_cross() { # SOURCE BUILD [cmake options...]
