@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds, once, the Windows libraries the cross build links against: Qt (qtbase),
-# libsndfile, libqrencode, FFmpeg's libraries as DLLs, OpenSSL for Qt's optional TLS
-# backend, and a static ffmpeg.exe for the tests. Every source comes from Debian's own source
+# libsndfile, libqrencode, the C library's math functions (glibc's, for FFmpeg),
+# FFmpeg's libraries as DLLs, OpenSSL for Qt's optional TLS backend, and a static
+# ffmpeg.exe for the tests. Every source comes from Debian's own source
 # packages and every tool from Debian packages.
 #
 # The prefix lives outside the checkout (default ~/.cache/orvane-win64/<recipe>)
