@@ -18,16 +18,6 @@
 namespace bench {
 namespace {
 
-// A fresh, empty output folder per way, so every way writes the same names.
-QString fresh_folder(const QString& parent, const char* name)
-{
-    QDir dir(QDir(parent).filePath(QLatin1StringView(name)));
-    dir.removeRecursively();
-    if (!QDir().mkpath(dir.path()))
-        throw std::runtime_error("cannot create " + dir.path().toStdString());
-    return dir.path();
-}
-
 Cost run_queue(const VideoProcessor& engine, const QStringList& clips, const QString& out, int jobs)
 {
     const JobQueue queue(engine, {JobQueue::Kind::Process, clips, out, output_name::PROCESSED_SUFFIX, jobs});
@@ -71,25 +61,17 @@ void print_cost(const char* way, const Cost& cost, int clips)
 void batch_row(const QString& folder, int clips, int seconds)
 {
     const VideoProcessor engine;
-    const QString sources = fresh_folder(folder, "batch-sources");
-    const QString first = QDir(sources).filePath(QStringLiteral("clip00.mp4"));
-    make_clip(first, seconds);
-    QStringList list{first};
-    for (int i = 1; i < clips; ++i) {
-        list.append(QDir(sources).filePath(QStringLiteral("clip%1.mp4").arg(i, 2, 10, QLatin1Char('0'))));
-        if (!QFile::copy(first, list.last()))
-            throw std::runtime_error("cannot copy the clip");
-    }
+    const QStringList list = clip_copies(folder, QStringLiteral("batch-sources"), clips, seconds);
     const int side = JobQueue::default_jobs();
 
-    const Cost sequential = run_queue(engine, list, fresh_folder(folder, "batch-1"), 1);
+    const Cost sequential = run_queue(engine, list, fresh_folder(folder, QStringLiteral("batch-1")), 1);
     print_cost("jobs one at a time", sequential, clips);
-    const Cost parallel = run_queue(engine, list, fresh_folder(folder, "batch-n"), side);
+    const Cost parallel = run_queue(engine, list, fresh_folder(folder, QStringLiteral("batch-n")), side);
     std::printf("    (side by side: %d jobs at once)\n", side);
     print_cost("jobs side by side", parallel, clips);
-    const Cost loop = run_aeval_loop(list, fresh_folder(folder, "aeval-1"), 1);
+    const Cost loop = run_aeval_loop(list, fresh_folder(folder, QStringLiteral("aeval-1")), 1);
     print_cost("aeval loop", loop, clips);
-    const Cost loop2 = run_aeval_loop(list, fresh_folder(folder, "aeval-2"), 2);
+    const Cost loop2 = run_aeval_loop(list, fresh_folder(folder, QStringLiteral("aeval-2")), 2);
     print_cost("aeval loop, two at a time", loop2, clips);
 
     std::printf("    wall ratios: side by side / one at a time %.2f; side by side / aeval loop %.2f;\n"

@@ -3,6 +3,7 @@
 #include "video_processor/job_error.h"
 #include "video_processor/video_processor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -50,6 +51,29 @@ void run(const QStringList& args)
 }
 
 }  // namespace
+
+QString fresh_folder(const QString& parent, const QString& name)
+{
+    QDir dir(QDir(parent).filePath(name));
+    dir.removeRecursively();
+    if (!QDir().mkpath(dir.path()))
+        throw std::runtime_error("cannot create " + dir.path().toStdString());
+    return dir.path();
+}
+
+QStringList clip_copies(const QString& parent, const QString& name, int count, int seconds)
+{
+    const QString folder = fresh_folder(parent, name);
+    QStringList clips;
+    for (int i = 0; i < count; ++i) {
+        clips.append(QDir(folder).filePath(QStringLiteral("clip%1.mp4").arg(i, 2, 10, QLatin1Char('0'))));
+        if (i == 0)
+            make_clip(clips[0], seconds);
+        else if (!QFile::copy(clips[0], clips[i]))
+            throw std::runtime_error("cannot copy the clip");
+    }
+    return clips;
+}
 
 void write_test_wav(const QString& path, int minutes)
 {

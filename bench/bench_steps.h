@@ -15,6 +15,11 @@ void copy_wav(const QString& in, const QString& out);
 // or with `noisy` a tone in pink noise, which the AAC encoder treats more
 // like a voice than a pure tone, whose sparse spectrum makes it search long.
 void make_clip(const QString& path, int seconds, bool noisy = false);
+// A fresh, empty folder `name` in `parent`; throws when it cannot be made.
+QString fresh_folder(const QString& parent, const QString& name);
+// `count` copies of one `seconds`-long clip (make_clip) in a fresh folder
+// `name` in `parent`: clip00.mp4, clip01.mp4, ...
+QStringList clip_copies(const QString& parent, const QString& name, int count, int seconds);
 // One ffmpeg run that writes the mirror track with its own filter graph and
 // the job's codecs (picture copied, AAC 192k).
 void ffmpeg_mirror(const QString& in, const QString& out);

@@ -6,17 +6,23 @@
 //       against a loop of the aeval run, one and two at a time;
 //   (e) per clip length (5 s, 60 s, 10 min): a job against the aeval run and
 //       against a plain re-encode of the sound, and one that rounds the sound
-//       to 16 bits on its way as the job does, in CPU seconds.
+//       to 16 bits on its way as the job does, in CPU seconds;
+//   (f) outputs put on the disk before they are named, against not: the batch
+//       of (d) side by side and a 10-minute job, in wall time.
 // Usage: orvane-bench [--minutes N]   (N: length for (a) and (b), 10 by default)
 //        orvane-bench --batch         (d) alone
 //        orvane-bench --lengths       (e) alone
+//        orvane-bench --flush [DIR]   (f) alone, in DIR (a folder on the disk to
+//                                     measure; a temporary folder by default)
 
 #include "bench_batch.h"
+#include "bench_flush.h"
 #include "bench_lengths.h"
 #include "bench_steps.h"
 #include "video_processor/video_processor.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,6 +68,12 @@ void lengths(const QString& folder)
     bench::length_rows(folder, {5, 60, 600});
 }
 
+void flush(const QString& folder)
+{
+    say("(f) the flush before an output is named: with and without, alternated, best wall times\n");
+    bench::flush_rows(folder, BATCH_CLIPS, BATCH_SECONDS, 10);
+}
+
 int run_all(const QString& self, int minutes)
 {
     QTemporaryDir dir;
@@ -103,6 +115,7 @@ int run_all(const QString& self, int minutes)
     }
     batch(dir.path());
     lengths(dir.path());
+    flush(dir.path());
     return 0;
 }
 
@@ -125,11 +138,19 @@ int main(int argc, char* argv[])
                 lengths(dir.path());
             return 0;
         }
+        if ((args.size() == 2 || args.size() == 3) && args[1] == QStringLiteral("--flush")) {
+            QTemporaryDir dir(args.size() == 3 ? QDir(args[2]).filePath(QStringLiteral("bench-XXXXXX"))
+                                               : QDir::tempPath() + QStringLiteral("/bench-XXXXXX"));
+            if (!dir.isValid())
+                return 1;
+            flush(dir.path());
+            return 0;
+        }
         int minutes = 10;
         if (args.size() == 3 && args[1] == QStringLiteral("--minutes"))
             minutes = std::max(1, args[2].toInt());
         else if (args.size() != 1) {
-            std::fputs("usage: orvane-bench [--minutes N] | --batch | --lengths\n", stderr);
+            std::fputs("usage: orvane-bench [--minutes N] | --batch | --lengths | --flush [DIR]\n", stderr);
             return 2;
         }
         return run_all(QCoreApplication::applicationFilePath(), minutes);

@@ -1,5 +1,6 @@
 #include "video_processor/av_failure.h"
 
+#include "video_processor/io_error.h"
 #include "video_processor/job_error.h"
 #include "video_processor/library_log.h"
 
@@ -28,6 +29,7 @@ QString source_reason(int code)
 {
     switch (code) {
     case AVERROR(ENOENT): return QStringLiteral("无法读取源文件：文件不存在");
+    case AVERROR(ENAMETOOLONG): return QStringLiteral("无法读取源文件：") + PATH_TOO_LONG;
     case AVERROR(EACCES):
     case AVERROR(EPERM): return QStringLiteral("无法读取源文件：没有权限");
     case AVERROR_INVALIDDATA:
@@ -48,6 +50,7 @@ QString output_reason(int code)
 #endif
         return DISK_FULL;
     case AVERROR(ENOENT): return QStringLiteral("无法写入输出文件：文件夹不存在");
+    case AVERROR(ENAMETOOLONG): return QStringLiteral("无法写入输出文件：") + PATH_TOO_LONG;
     case AVERROR(EACCES):
     case AVERROR(EPERM):
 #ifdef EROFS

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
+#include "video_processor/long_path_win.h"
+
 #include <qt_windows.h>
 #else
 #include <QFile>
@@ -19,9 +21,9 @@ bool identify(const QString& path, std::uint64_t& device, std::uint64_t& inode)
 #ifdef Q_OS_WIN
     // Opening for attributes only, with every sharing mode, disturbs nobody;
     // the backup flag lets a folder be opened too.
-    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(QFileInfo(path).absoluteFilePath().utf16()),
-                                      FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(long_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION info{};

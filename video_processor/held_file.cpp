@@ -45,6 +45,13 @@ HeldFile& HeldFile::operator=(HeldFile&& other) noexcept
     return *this;
 }
 
+std::error_code HeldFile::flush() const
+{
+    if (!held())
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    return _flush(handle_);
+}
+
 void HeldFile::release_for_rename()
 {
     if (_RENAME_NEEDS_RELEASE)

@@ -25,6 +25,10 @@ public:
     HeldFile& operator=(const HeldFile&) = delete;
 
     bool held() const { return handle_ != NONE; }
+    // Puts what was written to the file, by any handle, on the disk, and
+    // returns once it is there. A write the system took into its cache and
+    // could not place (a full disk found late) fails here.
+    std::error_code flush() const;
     // Lets go of the file where a held file cannot be renamed (Windows).
     // Elsewhere the hold lasts through the rename, so no sweep ever finds the
     // finished file unheld under its temporary name.
@@ -40,6 +44,7 @@ private:
     // The platform's side: held_file_posix.cpp, held_file_win.cpp.
     static std::intptr_t _create_held(const QString& path, std::error_code& error);
     static void _close(std::intptr_t handle);
+    static std::error_code _flush(std::intptr_t handle);
     static bool _remove_unheld(const QString& path);
     static const bool _RENAME_NEEDS_RELEASE;
 

@@ -58,6 +58,16 @@ std::intptr_t HeldFile::_create_held(const QString& path, std::error_code& error
 
 void HeldFile::_close(std::intptr_t handle) { ::close(static_cast<int>(handle)); }
 
+// The hold was opened before anything was written, so a write-back error of
+// the system's cache since then is reported here (Linux keeps such errors for
+// every descriptor that was open when they happened).
+std::error_code HeldFile::_flush(std::intptr_t handle)
+{
+    if (::fdatasync(static_cast<int>(handle)) != 0)
+        return {errno, std::generic_category()};
+    return {};
+}
+
 bool HeldFile::_remove_unheld(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);

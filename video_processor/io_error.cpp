@@ -41,6 +41,8 @@ QString io_failure_text(int system_error)
 {
     if (disk_full_now(system_error))
         return DISK_FULL;
+    if (system_error == ENAMETOOLONG)
+        return PATH_TOO_LONG;
     const QString text = system_error != 0 ? QString::fromLocal8Bit(std::strerror(system_error)) : QString();
     return says_nothing(text) ? QStringLiteral("系统未给出原因") : text;
 }
@@ -50,6 +52,8 @@ QString io_failure_text(const QFileDevice& file)
     const int system_error = errno;
     if (disk_full_now(system_error))
         return DISK_FULL;
+    if (system_error == ENAMETOOLONG)
+        return PATH_TOO_LONG;
     const QString text = file.errorString();
     return says_nothing(text) ? io_failure_text(system_error) : text;
 }

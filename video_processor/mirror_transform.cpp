@@ -103,7 +103,7 @@ void transform_file(const QString& input_path, const QString& output_path, Direc
                            .arg(QDir::toNativeSeparators(input_path)));
     PendingOutput file(output_path);
     wav_io::Writer out(file.path(), 2, in.rate(), in.sample_bytes(),
-                       wav_io::container_for(in.frames(), 2, in.sample_bytes()));
+                       wav_io::container_for(in.frames(), 2, in.sample_bytes()), file.final_path());
     if (in.sample_bytes() == 2)
         run_blocks<std::int16_t>(in, out, direction, cancel, tuning);
     else

@@ -1,18 +1,18 @@
 #include "video_processor/pending_output.h"
 
+#include "video_processor/file_moves.h"
+#include "video_processor/held_retry.h"
 #include "video_processor/io_error.h"
 #include "video_processor/job_error.h"
 #include "video_processor/output_name.h"
-#include "video_processor/rename_noreplace.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
-#include <filesystem>
 #include <system_error>
 
 namespace {
@@ -23,6 +23,8 @@ constexpr int NAME_ATTEMPTS = 100;
 // Names another program takes while we claim one, one after another.
 constexpr int CLAIM_ATTEMPTS = 1000;
 constexpr int RANDOM_DIGITS = 7;
+
+std::atomic<bool> flush_on_commit{true};
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -54,6 +56,8 @@ bool is_temp_name(const QString& name)
 
 QString reason(const std::error_code& error)
 {
+    if (held_by_another_program(error))
+        return HELD_BY_ANOTHER_PROGRAM;
     if (error.category() == std::generic_category())
         return io_failure_text(error.value());  // says "磁盘空间不足" when the disk is full
     if (error == std::errc::no_space_on_device)
@@ -88,7 +92,11 @@ PendingOutput::~PendingOutput()
     // Windows deletes no file that a handle without delete sharing keeps
     // open, our own hold included: let go of it first.
     hold_.release();
-    QFile::remove(temp_path_);
+    // What another program keeps past the waits stays for the next sweep.
+    const std::error_code error = held_retry::run([this] { return remove_file(temp_path_); });
+    if (error && error != std::errc::no_such_file_or_directory)
+        qCWarning(lcPending) << "could not remove the unfinished output" << temp_path_ << ":"
+                             << error.message().c_str();
 }
 
 void PendingOutput::_create_temporary()
@@ -120,6 +128,12 @@ void PendingOutput::commit(bool allow_empty)
         throw JobError(QStringLiteral("输出文件 %1 写入后不见了（文件夹可能已被删除或移动）").arg(shown(final_path_)));
     if (!allow_empty && written.size() == 0)
         throw JobError(QStringLiteral("输出文件 %1 是空的").arg(shown(final_path_)));
+    // On the disk before it gets its name: after a power cut the final name
+    // holds the whole output or what it held before, never a hole.
+    if (flush_on_commit) {
+        if (const std::error_code error = hold_.flush())
+            throw_rename_error(error, final_path_);
+    }
     hold_.release_for_rename();
     if (claim_)
         _rename_claiming();
@@ -127,6 +141,12 @@ void PendingOutput::commit(bool allow_empty)
         _rename_over();
     committed_ = true;
     hold_.release();
+    // The new name itself on the disk. The output is in place already, so a
+    // failure here costs only that durability: logged, not a failed job.
+    if (!flush_on_commit)
+        return;
+    if (const std::error_code error = sync_folder(QFileInfo(final_path_).absolutePath()))
+        qCWarning(lcPending) << "could not flush the folder of" << final_path_ << ":" << error.message().c_str();
 }
 
 void PendingOutput::_rename_over()
@@ -134,10 +154,8 @@ void PendingOutput::_rename_over()
     const QFileInfo final_info(final_path_);
     if (final_info.exists() && !final_info.isFile())
         throw JobError(QStringLiteral("无法写入输出文件 %1: 它不是普通文件").arg(shown(final_path_)));
-    // std::filesystem::rename replaces an existing file in one step on every
-    // platform, which QFile::rename does not.
-    std::error_code error;
-    std::filesystem::rename(QFileInfo(temp_path_).filesystemFilePath(), final_info.filesystemFilePath(), error);
+    // Replaces an existing file in one step, which QFile::rename does not.
+    const std::error_code error = held_retry::run([&] { return rename_replacing(temp_path_, final_path_); });
     if (error)
         throw_rename_error(error, final_path_);
 }
@@ -145,7 +163,7 @@ void PendingOutput::_rename_over()
 void PendingOutput::_rename_claiming()
 {
     for (int attempt = 0;; ++attempt) {
-        const std::error_code error = rename_noreplace(temp_path_, claim_->path());
+        const std::error_code error = held_retry::run([this] { return rename_noreplace(temp_path_, claim_->path()); });
         if (!error)
             break;
         if (error != std::errc::file_exists || attempt == CLAIM_ATTEMPTS)
@@ -155,6 +173,8 @@ void PendingOutput::_rename_claiming()
     }
     final_path_ = claim_->path();
 }
+
+void set_flush_on_commit(bool flush) { flush_on_commit = flush; }
 
 // Safe against live jobs: every job holds its temporary file from the moment it
 // creates it until it is renamed or removed (HeldFile), and the hold ends only

@@ -35,9 +35,11 @@ public:
     // Where the output goes; after commit(), where it went.
     const QString& final_path() const { return final_path_; }
 
-    // Renames the temporary file to the final name. Throws JobError when the
-    // temporary file has gone or is empty and `allow_empty` is false, or when
-    // the rename fails.
+    // Flushes the temporary file to the disk, renames it to the final name
+    // and flushes the folder. Throws JobError when the temporary file has gone
+    // or is empty and `allow_empty` is false, or when the flush or the rename
+    // fails (a rename another program's open file blocks is tried again for
+    // a few seconds first); the final name is then untouched.
     void commit(bool allow_empty = true);
 
 private:
@@ -51,6 +53,14 @@ private:
     HeldFile hold_;
     bool committed_ = false;
 };
+
+// Whether commit() puts the output on the disk before naming it and flushes
+// its folder after: always, but for a benchmark that measures what it costs.
+void set_flush_on_commit(bool flush);
+
+// The reason given when another program kept a file open past the waits.
+inline const QString HELD_BY_ANOTHER_PROGRAM =
+    QStringLiteral("文件被其他程序占用（如杀毒软件、网盘同步），请关闭占用它的程序后重试");
 
 // The prefix every temporary output name starts with.
 inline const QString PENDING_OUTPUT_PREFIX = QStringLiteral(".orvane-");

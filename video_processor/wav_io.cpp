@@ -167,7 +167,9 @@ std::int64_t Reader::read(std::int32_t* samples, std::int64_t frames)
     return got;
 }
 
-Writer::Writer(const QString& path, int channels, int rate, int sample_bytes, Container container) : path_(path)
+Writer::Writer(const QString& path, int channels, int rate, int sample_bytes, Container container,
+               const QString& shown_as)
+    : path_(shown_as.isEmpty() ? path : shown_as)
 {
     io_.file.setFileName(path);
     // Unbuffered: a write that fails, fails where libsndfile can see it.

@@ -59,10 +59,12 @@ private:
 };
 
 // A new (or replaced) WAV file of integer PCM with the given layout. A plain
-// RIFF file refuses to grow past what its header can state.
+// RIFF file refuses to grow past what its header can state. Messages name the
+// file `shown_as` (the name it will get, for a temporary file), else `path`.
 class Writer {
 public:
-    Writer(const QString& path, int channels, int rate, int sample_bytes, Container container = Container::Wav);
+    Writer(const QString& path, int channels, int rate, int sample_bytes, Container container = Container::Wav,
+           const QString& shown_as = {});
     ~Writer();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;

@@ -47,6 +47,9 @@ void App::_show_login()
     connect(signin_, &SignInSession::qr_loading, screen, &LoginScreen::show_qr_loading);
     connect(signin_, &SignInSession::qr_ready, screen, &LoginScreen::show_qr_image);
     connect(signin_, &SignInSession::qr_unavailable, screen, &LoginScreen::show_qr_unavailable);
+    // Fonts larger than ours make the card grow: the window grows with it
+    // rather than cut it off.
+    root->resize(root->size().expandedTo(root->sizeHint()));
     _start_login_qr();
 }
 

@@ -2,6 +2,7 @@
 
 #include "signin/login_widgets.h"
 #include "ui_kit/fonts.h"
+#include "ui_kit/glyph_check.h"
 #include "ui_kit/palette.h"
 #include "ui_kit/plain_label.h"
 #include "ui_kit/round_btn.h"
@@ -62,7 +63,10 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
 
     QFrame* card = bordered(this, C::BG2, C::LINE2);
-    card->setFixedSize(LOGIN_CARD_W, LOGIN_CARD_H);
+    // At least its own size, and as large as its content needs: with other
+    // fonts than ours (larger, or lacking a glyph) the content may be taller,
+    // and a card held at a fixed size would then draw it over itself.
+    card->setMinimumSize(LOGIN_CARD_W, LOGIN_CARD_H);
     outer->addWidget(card, 0, Qt::AlignCenter);
     auto* card_layout = new QVBoxLayout(card);
     card_layout->setContentsMargins(0, 0, 0, 0);
@@ -86,8 +90,13 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
         column->addSpacing(below);
     };
 
-    centred(text_label(content, QStringLiteral("🎬"), emoji_font(40), C::TEXT0));
-    column->addSpacing(8);
+    // A mark no installed font can draw would be an empty line the height of a
+    // 40-point font: it is left out, with its gap.
+    const QString mark = QStringLiteral("🎬");
+    if (has_glyphs(emoji_font(40), mark)) {
+        centred(text_label(content, mark, emoji_font(40), C::TEXT0));
+        column->addSpacing(8);
+    }
     centred(text_label(content, config::APP_NAME, ui_font(15, true), C::TEXT0));
     column->addSpacing(2);
     centred(text_label(content, QStringLiteral("微信扫码  · 安全登录"), ui_font(10), C::TEXT2));

@@ -3,11 +3,11 @@
 // temporaries killed jobs leave.
 
 #include "test_media.h"
+#include "video_processor/file_moves.h"
 #include "video_processor/held_file.h"
 #include "video_processor/job_error.h"
 #include "video_processor/output_name.h"
 #include "video_processor/pending_output.h"
-#include "video_processor/rename_noreplace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "video_processor/rename_noreplace.h"
+#include "video_processor/file_moves.h"
 
 #include <QFile>
 
@@ -39,4 +39,35 @@ std::error_code rename_noreplace(const QString& from, const QString& to)
         return last_error();
 #endif
     return link_then_unlink(source, target);
+}
+
+std::error_code rename_replacing(const QString& from, const QString& to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return last_error();
+    return {};
+}
+
+std::error_code remove_file(const QString& path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
+        return last_error();
+    return {};
+}
+
+std::error_code sync_folder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return last_error();
+    std::error_code error;
+    if (::fsync(fd) != 0)
+        error = last_error();
+    ::close(fd);
+    return error;
+}
+
+bool held_by_another_program(const std::error_code& error)
+{
+    return error == std::errc::device_or_resource_busy || error == std::errc::text_file_busy;
 }
