@@ -56,10 +56,12 @@ void flush_rows(const QString& folder, int clips, int clip_seconds, int long_min
     const QString long_clip = QDir(sources).filePath(QStringLiteral("long.mp4"));
     make_clip(long_clip, long_minutes * 60);
     compare("one long job", 2, [&](bool flush) {
-        const QString out = QDir(folder).filePath(flush ? QStringLiteral("long-on.mp4") : QStringLiteral("long-off.mp4"));
+        const QString out =
+            QDir(folder).filePath(flush ? QStringLiteral("long-on.mp4") : QStringLiteral("long-off.mp4"));
         engine.process_video(long_clip, out);
     });
-    for (const QString& name : {QStringLiteral("flush-sources"), QStringLiteral("flush-on"), QStringLiteral("flush-off")})
+    for (const QString& name :
+         {QStringLiteral("flush-sources"), QStringLiteral("flush-on"), QStringLiteral("flush-off")})
         QDir(QDir(folder).filePath(name)).removeRecursively();
     QFile::remove(QDir(folder).filePath(QStringLiteral("long-on.mp4")));
     QFile::remove(QDir(folder).filePath(QStringLiteral("long-off.mp4")));

@@ -3,7 +3,8 @@
 # as a child), then checks that the Windows orvane-cli.exe writes the same
 # mirror track, byte for byte, as the Linux build for a 10-minute WAV, that the
 # math functions FFmpeg's DLLs run on give the Linux C library's results and
-# processed videos the same decoded sound, and that the setup program
+# processed videos the same decoded sound, that jobs hold up on what an
+# operator's PC does (windows-pc-test.sh), and that the setup program
 # installs, runs and uninstalls.
 #   ORVANE_WIN64_BUILD   the Windows build (default build-win64)
 #   ORVANE_LINUX_BUILD   the Linux build with orvane-cli (default build)
@@ -82,4 +83,5 @@ for seed in 7 103 106; do
   fi
 done
 
+bash "$repo/scripts/windows-pc-test.sh"
 bash "$repo/scripts/windows-setup-test.sh"

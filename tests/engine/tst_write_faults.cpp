@@ -37,6 +37,7 @@ struct Fault {
     QString at;     // ORVANE_FAIL_WRITE_AT
     int error = 0;  // errno
     int times = -1;
+    int unlink_busy = 0;  // ORVANE_FAIL_UNLINK_TIMES
 };
 
 }  // namespace
@@ -47,7 +48,7 @@ class TestWriteFaults : public QObject {
     QTemporaryDir dir_;
     QString clip_;
     QString wav_;
-    QByteArray video_;  // the clip's output on a sound disk
+    QByteArray video_;   // the clip's output on a sound disk
     QByteArray mirror_;  // the WAV's output on a sound disk
 
     QString out_folder(const QTemporaryDir& work) const { return QDir(work.path()).filePath(QStringLiteral("out")); }
@@ -63,6 +64,8 @@ class TestWriteFaults : public QObject {
         env.insert(QStringLiteral("ORVANE_FAIL_WRITE_ERRNO"), QString::number(fault.error));
         env.insert(QStringLiteral("ORVANE_FAIL_WRITE_TIMES"), QString::number(fault.times));
         env.insert(QStringLiteral("ORVANE_FAULT_LOG"), log);
+        if (fault.unlink_busy != 0)
+            env.insert(QStringLiteral("ORVANE_FAIL_UNLINK_TIMES"), QString::number(fault.unlink_busy));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         const QStringList args = command == QStringLiteral("process")
                                      ? QStringList{command, QStringLiteral("-o"), folder, clip_}
@@ -215,6 +218,37 @@ private slots:
         QCOMPARE(test_media::entries(folder), QStringList());
     }
 
+    // A failed job's temporary that another program holds: removed once it
+    // lets go within the waits, else left for the next job's sweep.
+    void unfinished_output_held_data()
+    {
+        QTest::addColumn<int>("busy");  // unlink() calls that fail with EBUSY; -1: all
+        QTest::addColumn<bool>("left");
+        QTest::newRow("for a moment") << 3 << false;
+        QTest::newRow("past the waits") << -1 << true;
+    }
+
+    void unfinished_output_held()
+    {
+        QFETCH(int, busy);
+        QFETCH(bool, left);
+        QTemporaryDir work;
+        const QString folder = out_folder(work);
+        QVERIFY(QDir().mkpath(folder));
+        const auto r = run_cli(QStringLiteral("process"), folder, Fault{QStringLiteral("flush"), EIO, -1, busy});
+        QCOMPARE(r.exit_code, 1);
+        const QStringList entries = test_media::entries(folder);
+        if (!left) {
+            QCOMPARE(entries, QStringList());
+            return;
+        }
+        QCOMPARE(entries.size(), 1);
+        QVERIFY2(entries[0].startsWith(QStringLiteral(".orvane-")), qPrintable(entries[0]));
+        // The next job in the folder, on a sound disk, sweeps it away.
+        const auto next = run_cli(QStringLiteral("process"), folder, Fault{QStringLiteral("none")});
+        QCOMPARE(next.exit_code, 0);
+        QCOMPARE(test_media::entries(folder), QStringList{final_name(QStringLiteral("process"))});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWriteFaults)

@@ -39,7 +39,10 @@ QString overlap(const QWidget& content)
     return {};
 }
 
-QWidget* content_of(LoginScreen& screen) { return screen.findChild<QWidget*>(QStringLiteral("login_qr_frame"))->parentWidget(); }
+QWidget* content_of(LoginScreen& screen)
+{
+    return screen.findChild<QWidget*>(QStringLiteral("login_qr_frame"))->parentWidget();
+}
 
 }  // namespace
 

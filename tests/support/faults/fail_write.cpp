@@ -5,7 +5,9 @@
 //   flush      fsync() or fdatasync()
 //   rename     rename(), renameat2() or link() of the file
 // with the error number ORVANE_FAIL_WRITE_ERRNO (default EIO), for the first
-// ORVANE_FAIL_WRITE_TIMES such calls (default: every one).
+// ORVANE_FAIL_WRITE_TIMES such calls (default: every one). Besides,
+// ORVANE_FAIL_UNLINK_TIMES=N makes the first N unlink() calls on those files
+// fail with EBUSY (-1: every one), as when another program holds them.
 // With ORVANE_FAULT_LOG set, every flush and rename in that folder, and a
 // flush of the folder itself, is appended to that file as a line
 // ("flush NAME", "rename FROM TO", "flush-folder"), in the order they ran.
@@ -181,6 +183,22 @@ extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char*
 {
     static const auto real_renameat2 = real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
     return rename_fails(from, to) ? -1 : real_renameat2(from_dir, from, to_dir, to, flags);
+}
+
+extern "C" int unlink(const char* path)
+{
+    static const auto real_unlink = real<int (*)(const char*)>("unlink");
+    static std::atomic<long> failed{0};
+    const char* times = env("ORVANE_FAIL_UNLINK_TIMES");
+    if (times && is_target(path)) {
+        const long limit = std::strtol(times, nullptr, 10);
+        if (limit < 0 || failed.load() < limit) {
+            ++failed;
+            errno = EBUSY;
+            return -1;
+        }
+    }
+    return real_unlink(path);
 }
 
 extern "C" int link(const char* from, const char* to)
