@@ -9,7 +9,9 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -233,6 +235,13 @@ void ThumbnailTest::frame_at_one_second_data()
         << u"blue"_s;
     QTest::newRow("0.5 s clip: its last frame")
         << u"short.mp4"_s << lavfi(u"color=red:s=320x240:r=25:d=0.5"_s) + one_keyframe() << u"red"_s;
+    // Deep folders with long Chinese names: a path past Windows' classic
+    // limit of 260 characters.
+    QString deep;
+    while (deep.size() < 300)
+        deep += u"店铺视频素材_2026年12月_第一批商品主图视频/"_s;
+    QTest::newRow("over 300 characters deep")
+        << deep + u"商品展示.mp4"_s << red_then_blue + one_keyframe() << u"blue"_s;
 
     // Blue exactly where the thumbnail is cut from (and 4 pixels around, for
     // the smoothing of a lossy picture), red everywhere else.
@@ -258,6 +267,7 @@ void ThumbnailTest::frame_at_one_second()
     QFETCH(QString, colour);
 
     const QString path = fixtures_.filePath(name);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     QCOMPARE(make_video(path, arguments), QString());
     const QImage thumb = grab_thumbnail(path, THUMB, GO_ON);
     QCOMPARE(thumb.size(), THUMB);
