@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -280,6 +281,15 @@ void ThumbnailTest::no_thumbnail_data()
                                          << lavfi(u"color=blue:s=8200x2:r=5:d=2"_s) +
                                                 QStringList{u"-c:v"_s, u"rawvideo"_s}
                                          << QByteArray();
+    // Text named like a video that points at one: only containers are read.
+    const QByteArray target = QFile::encodeName(clip_);
+    QTest::newRow("HLS playlist named .mp4")
+        << u"playlist.mp4"_s << QStringList()
+        << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + target + "\n#EXT-X-ENDLIST\n";
+    // A name beside the script: the concat demuxer refuses absolute ones.
+    QTest::newRow("concat script named .mp4")
+        << u"concat.mp4"_s << QStringList()
+        << "ffconcat version 1.0\nfile " + QFileInfo(clip_).fileName().toUtf8() + "\n";
     // The first half of a file whose index is written at its end, as a copy
     // or a recording cut short leaves it.
     QTest::newRow("index cut off") << u"cut.mp4"_s << QStringList() << QByteArray("cut");
