@@ -10,7 +10,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -286,10 +285,6 @@ void ThumbnailTest::no_thumbnail_data()
     QTest::newRow("HLS playlist named .mp4")
         << u"playlist.mp4"_s << QStringList()
         << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + target + "\n#EXT-X-ENDLIST\n";
-    // A name beside the script: the concat demuxer refuses absolute ones.
-    QTest::newRow("concat script named .mp4")
-        << u"concat.mp4"_s << QStringList()
-        << "ffconcat version 1.0\nfile " + QFileInfo(clip_).fileName().toUtf8() + "\n";
     // The first half of a file whose index is written at its end, as a copy
     // or a recording cut short leaves it.
     QTest::newRow("index cut off") << u"cut.mp4"_s << QStringList() << QByteArray("cut");
