@@ -13,6 +13,8 @@ extern "C" {
 namespace av_failure {
 namespace {
 
+const QString NOT_A_VIDEO = QStringLiteral("无法读取源文件：文件已损坏或不是视频");
+
 QString details() { return LibraryLog::current_text(); }
 
 }  // namespace
@@ -25,18 +27,39 @@ QString library_text(int code)
     return QString::fromUtf8(text);
 }
 
-QString source_reason(int code)
+QString open_reason(int code)
 {
     switch (code) {
     case AVERROR(ENOENT): return QStringLiteral("无法读取源文件：文件不存在");
     case AVERROR(ENAMETOOLONG): return QStringLiteral("无法读取源文件：") + PATH_TOO_LONG;
     case AVERROR(EACCES):
     case AVERROR(EPERM): return QStringLiteral("无法读取源文件：没有权限");
+    default: return source_reason(code);
+    }
+}
+
+QString header_reason(int code) { return code == AVERROR(EINVAL) ? NOT_A_VIDEO : source_reason(code); }
+
+QString source_reason(int code)
+{
+    switch (code) {
+    case AVERROR(EACCES):
+    case AVERROR(EPERM):
     case AVERROR_INVALIDDATA:
-    case AVERROR_EOF: return QStringLiteral("无法读取源文件：文件已损坏或不是视频");
+    case AVERROR_EOF: return NOT_A_VIDEO;
     case AVERROR_DECODER_NOT_FOUND: return QStringLiteral("不支持源视频的音频编码格式");
     case AVERROR(EIO): return QStringLiteral("无法读取源文件：读取出错（%1）").arg(library_text(code));
     default: return QStringLiteral("无法读取源文件：%1").arg(library_text(code));
+    }
+}
+
+QString read_error_text(int code)
+{
+    switch (code) {
+    case AVERROR(EACCES):
+    case AVERROR(EPERM):
+    case AVERROR_INVALIDDATA: return QStringLiteral("数据已损坏");
+    default: return library_text(code);
     }
 }
 

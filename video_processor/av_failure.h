@@ -11,14 +11,24 @@ inline const QString WRITE_FAILED = QStringLiteral("合成视频失败: ");
 
 inline const QString NO_SOUND = QStringLiteral("源视频没有音频流");
 inline const QString NO_PICTURE = QStringLiteral("源文件没有视频画面");
+inline const QString PICTURE_BROKEN = QStringLiteral("源视频的画面已损坏，无法读取");
 inline const QString CODEC_NOT_IN_MP4 = QStringLiteral("视频编码格式无法放入 MP4 文件");
 inline const QString DISK_FULL = QStringLiteral("磁盘空间不足");
 
 // The library's own text for `code` (av_strerror).
 QString library_text(int code);
 
-// Why reading the source failed.
+// Why the source file did not open: the one place that speaks of the
+// user's permissions.
+QString open_reason(int code);
+// Why the header of an opened source could not be read: a refused format
+// (EINVAL) is not a video.
+QString header_reason(int code);
+// Why reading an opened source failed. A code that reads like a permission
+// is the library meeting damage here: the file opened.
 QString source_reason(int code);
+// The cause of a read error, for a reason that names it.
+QString read_error_text(int code);
 // Why writing the output failed.
 QString output_reason(int code);
 

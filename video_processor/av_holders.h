@@ -23,6 +23,12 @@ struct InputCloser {
 // An opened input (avformat_open_input).
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
+struct IoCloser {
+    void operator()(AVIOContext* c) const noexcept { avio_closep(&c); }
+};
+// A file opened by the library for reading (avio_open2) and handed to an input.
+using Io = std::unique_ptr<AVIOContext, IoCloser>;
+
 struct OutputFreer {
     // The file itself is closed by whoever opened it (avio_closep), so that
     // a failed close is seen; this only frees the context.

@@ -52,7 +52,13 @@ OutputWriter::OutputWriter(const QString& path, const AVFormatContext& source, c
     _add_sound();
     check(av_dict_copy(&made->metadata, source.metadata, 0));
     check(avio_open(&made->pb, name.constData(), AVIO_FLAG_WRITE));
-    check(avformat_write_header(made, nullptr));
+    // The destructor does not run for a constructor that throws: the file
+    // it opened is closed here.
+    const int ret = avformat_write_header(made, nullptr);
+    if (ret < 0) {
+        avio_closep(&made->pb);
+        fail(ret);
+    }
 }
 
 OutputWriter::~OutputWriter()

@@ -29,6 +29,8 @@ public:
     // A packet of the picture stream, unchanged but for the stream it goes to.
     // Packets before the first key frame are left out, as a stream copy does.
     void write_picture(const AVPacket& packet);
+    // Whether a packet of the picture went into the file.
+    bool wrote_picture() const { return seen_key_; }
     // Where the sound starts, in samples at RATE from the file's start; before
     // the first write_sound.
     void set_sound_start(std::int64_t samples) { next_pts_ = samples; }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "video_processor/av_holders.h"
+#include "video_processor/sound_timeline.h"
+#include "video_processor/source_file.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -13,14 +16,18 @@
 // as they are, and its sound decoded and converted to 16-bit stereo at 44,100
 // Hz with the same stream choice, converter settings and call pattern as
 // `ffmpeg -i SRC -vn -acodec pcm_s16le -ar 44100 -ac 2`, so the samples are
-// those of that command's WAV file. Every failure throws a JobError starting
-// with "分析视频失败: ".
+// those of that command's WAV file, on every source whose sound timestamps run
+// without a hole. Where they jump, the sound keeps its place against the
+// picture (see SoundTimeline). Every failure throws a JobError starting with
+// "分析视频失败: ".
 class SourceReader {
 public:
     static constexpr int RATE = 44100;
 
     // Opens the source and its sound decoder. Without `need_picture` a source
-    // without a picture stream is accepted.
+    // without a picture stream, or with one that cannot be read, is accepted.
+    // A picture whose header lost its size gets the size of its first
+    // decoded frame.
     explicit SourceReader(const QString& path, bool need_picture = true);
     ~SourceReader();
     SourceReader(const SourceReader&) = delete;
@@ -52,16 +59,21 @@ public:
     bool next(Piece& piece);
 
 private:
+    void _find_picture_size(bool need_picture);
+    int _read(AVPacket& packet);
     void _open_sound(const AVStream& stream);
     void _decode(const AVPacket* packet);
-    void _convert(const AVFrame& frame);
+    void _place(const AVFrame& frame);
+    void _convert_silence(const AVFrame& like, std::int64_t samples);
+    void _convert(const AVFrame& frame, int skip = 0);
     void _set_up_resampler(const AVFrame& frame);
     void _append(int frames);
     void _flush();
     void _drain(bool end_of_sound);
     void _check_complete(int read_error) const;
 
-    av::Input input_;
+    source_file::Source opened_;
+    AVFormatContext* input_ = nullptr;  // opened_'s
     av::Codec decoder_;
     av::Resampler resampler_;
     av::Packet packet_;
@@ -76,7 +88,9 @@ private:
     int in_rate_ = 0;
     AVChannelLayout in_layout_{};
     std::int64_t samples_in_ = 0;  // sound decoded, at the source's rate(s)
-    double seconds_in_ = 0;
+    std::optional<SoundTimeline> timeline_;
+    std::deque<av::Packet> read_ahead_;  // packets read before their turn
+    av::Frame silence_;
     std::vector<std::int16_t> sound_;  // the piece of sound being handed out
     bool ended_ = false;
 };

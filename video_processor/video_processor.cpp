@@ -134,6 +134,10 @@ bool VideoProcessor::_run_job(const JobKind& kind, const QString& input_path, co
         progress.read(reader.position(), reader.duration());
     }
     throw_if_cancelled(cancel);
+    // A picture the source declares but whose packets were all lost (a sample
+    // table the demuxer refused, no key frame) must not make a sound-only output.
+    if (reader.picture() && !writer.wrote_picture())
+        av_failure::throw_reading(av_failure::PICTURE_BROKEN);
     progress.writing_index();
     writer.finish();
     try {

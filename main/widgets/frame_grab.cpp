@@ -5,9 +5,7 @@
 #include "widgets/thumb_image.h"
 
 #include "video_processor/av_holders.h"
-
-#include <QByteArray>
-#include <QFileInfo>
+#include "video_processor/source_file.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -32,25 +30,6 @@ bool size_allowed(int width, int height)
 
 // The library's wait-and-read loops call this; a non-zero answer ends them.
 int interrupted(void* opaque) { return (*static_cast<const GrabStop*>(opaque))() ? 1 : 0; }
-
-av::Input open_input(const QString& filepath, const GrabStop& stop)
-{
-    AVFormatContext* context = avformat_alloc_context();
-    if (!context)
-        return {};
-    context->interrupt_callback = {&interrupted, const_cast<GrabStop*>(&stop)};
-    // The file protocol only, named outright: a name is never read as another
-    // protocol, and a playlist inside the file cannot reach out. The library
-    // takes UTF-8 names on every system.
-    const QByteArray url = "file:" + QFileInfo(filepath).absoluteFilePath().toUtf8();
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&context, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return {};  // the context was freed by the failed open
-    return av::Input(context);
-}
 
 // Reads ahead to learn what the header did not say. It decodes several
 // pictures on its way, so it is left out when the header already names the
@@ -258,9 +237,11 @@ void FrameHunt::take_frames()
 // keyframe at or before 1 s, then decoding up to the first frame at or after it.
 QImage frame_at_one_second(const QString& filepath, const GrabStop& stop)
 {
-    av::Input input = open_input(filepath, stop);
-    if (!input)
+    const AVIOInterruptCB interrupt{&interrupted, const_cast<GrabStop*>(&stop)};
+    source_file::Source opened = source_file::open(filepath, &interrupt);
+    if (!opened.input)
         return {};
+    av::Input& input = opened.input;
     int index = pick_video_stream(*input);
     if (index < 0 || !header_suffices(*input->streams[index])) {
         if (!probe_streams(*input))

@@ -290,6 +290,11 @@ void ThumbnailTest::no_thumbnail_data()
                                          << lavfi(u"color=blue:s=8200x2:r=5:d=2"_s) +
                                                 QStringList{u"-c:v"_s, u"rawvideo"_s}
                                          << QByteArray();
+    // Text named like a video that points at one: only containers are read.
+    const QByteArray target = QFile::encodeName(clip_);
+    QTest::newRow("HLS playlist named .mp4")
+        << u"playlist.mp4"_s << QStringList()
+        << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + target + "\n#EXT-X-ENDLIST\n";
     // The first half of a file whose index is written at its end, as a copy
     // or a recording cut short leaves it.
     QTest::newRow("index cut off") << u"cut.mp4"_s << QStringList() << QByteArray("cut");
