@@ -3,8 +3,8 @@
 #include "interrupt.h"
 #include "terminal_text.h"
 #include "video_processor/job_error.h"
-#include "video_processor/job_queue.h"
-#include "video_processor/output_name.h"
+#include "video_processor/jobs/job_queue.h"
+#include "video_processor/output/output_name.h"
 #include "video_processor/video_processor.h"
 
 #include <QCommandLineOption>

@@ -1,17 +1,17 @@
 #include "video_processor/video_processor.h"
 
-#include "video_processor/av_failure.h"
-#include "video_processor/disk_space.h"
-#include "video_processor/file_identity.h"
+#include "video_processor/av/av_failure.h"
+#include "video_processor/av/library_log.h"
+#include "video_processor/av/output_writer.h"
+#include "video_processor/av/source_reader.h"
 #include "video_processor/job_cancel.h"
 #include "video_processor/job_progress.h"
-#include "video_processor/library_log.h"
-#include "video_processor/mirror_math.h"
-#include "video_processor/mirror_track_check.h"
-#include "video_processor/mirror_transform.h"
-#include "video_processor/output_writer.h"
-#include "video_processor/pending_output.h"
-#include "video_processor/source_reader.h"
+#include "video_processor/mirror/mirror_math.h"
+#include "video_processor/mirror/mirror_track_check.h"
+#include "video_processor/output/disk_space.h"
+#include "video_processor/output/file_identity.h"
+#include "video_processor/output/pending_output.h"
+#include "video_processor/wav/mirror_transform.h"
 
 #include <QDir>
 #include <QFileInfo>

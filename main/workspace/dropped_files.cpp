@@ -1,6 +1,6 @@
 #include "workspace/dropped_files.h"
 
-#include "video_processor/output_name.h"
+#include "video_processor/output/output_name.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

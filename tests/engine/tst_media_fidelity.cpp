@@ -3,7 +3,7 @@
 // kinds made at test time.
 
 #include "test_media.h"
-#include "video_processor/source_reader.h"
+#include "video_processor/av/source_reader.h"
 #include "video_processor/video_processor.h"
 
 #include <QDir>

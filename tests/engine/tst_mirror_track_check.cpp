@@ -3,8 +3,8 @@
 // them, and ordinary sound that must be refused.
 
 #include "test_media.h"
-#include "video_processor/mirror_math.h"
-#include "video_processor/mirror_track_check.h"
+#include "video_processor/mirror/mirror_math.h"
+#include "video_processor/mirror/mirror_track_check.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 
 #include "test_media.h"
 #include "video_processor/job_error.h"
-#include "video_processor/mirror_transform.h"
-#include "video_processor/pending_output.h"
+#include "video_processor/output/pending_output.h"
 #include "video_processor/video_processor.h"
+#include "video_processor/wav/mirror_transform.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Output names: "{name}_已处理.mp4", then _1, _2, ... while the name is taken
 // on disk or held by a reservation.
 
-#include "video_processor/output_name.h"
+#include "video_processor/output/output_name.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // progress and their stop.
 
 #include "test_media.h"
-#include "video_processor/disk_space.h"
+#include "video_processor/av/library_log.h"
 #include "video_processor/job_error.h"
-#include "video_processor/library_log.h"
-#include "video_processor/pending_output.h"
+#include "video_processor/output/disk_space.h"
+#include "video_processor/output/pending_output.h"
 #include "video_processor/video_processor.h"
 
 extern "C" {

@@ -5,8 +5,8 @@
 #include "workspace/tab_session.h"
 #include "workspace/workspace_session.h"
 
-#include "video_processor/job_queue.h"
-#include "video_processor/output_name.h"
+#include "video_processor/jobs/job_queue.h"
+#include "video_processor/output/output_name.h"
 #include "video_processor/video_processor.h"
 
 #include <QDir>
