@@ -1,11 +1,11 @@
 # cmake -DSOURCE_DIR=<video_processor folder> -P check_engine_layers.cmake
 # Fails when a file of the media engine includes an engine header above its
-# own layer. From the bottom: the error and the cancel token at the root
-# (`common`), the transform's arithmetic (mirror/) and the placing of an output
+# own layer. From the bottom: the error, the cancel token and the audio
+# constants at the root (`common`), the transform's arithmetic (mirror/) and the placing of an output
 # (output/), the containers (av/) and the WAV files (wav/), the front class at
 # the root (`front`), and the batch over it (jobs/).
 cmake_minimum_required(VERSION 3.25)
-set(common_headers job_error.h cancel_token.h job_cancel.h)
+set(common_headers audio_constants.h job_error.h cancel_token.h job_cancel.h)
 set(allowed_common common)
 set(allowed_mirror mirror common)
 set(allowed_output output common)

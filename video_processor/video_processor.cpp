@@ -1,5 +1,6 @@
 #include "video_processor/video_processor.h"
 
+#include "video_processor/audio_constants.h"
 #include "video_processor/av/av_failure.h"
 #include "video_processor/av/library_log.h"
 #include "video_processor/av/output_writer.h"
@@ -21,7 +22,7 @@
 namespace {
 
 // The written sound: AAC at 192 kb/s, with room for the container.
-constexpr std::int64_t AAC_BYTES_PER_SECOND = 192000 / 8 + 1000;
+constexpr std::int64_t AAC_BYTES_PER_SECOND = audio_constants::AUDIO_BIT_RATE / 8 + 1000;
 
 void forward(const std::int16_t* in, std::int64_t first_frame, std::int64_t count, std::int16_t* out)
 {

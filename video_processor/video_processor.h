@@ -1,5 +1,6 @@
 #pragma once
 
+#include "video_processor/audio_constants.h"
 #include "video_processor/cancel_token.h"
 #include "video_processor/job_error.h"
 
@@ -19,10 +20,10 @@ class VideoProcessor {
 public:
     using ProgressCallback = std::function<void(int percent, const QString& text)>;
 
-    static constexpr double AUDIO_CARRIER_FREQ = 0.3333333333333333;
-    static constexpr double AUDIO_CARRIER_AMP = 0.5;
-    static constexpr double AUDIO_LEFT_LIFT = 0.18;
-    static constexpr double AUDIO_OUT_GAIN = 0.5;
+    static constexpr double AUDIO_CARRIER_FREQ = audio_constants::AUDIO_CARRIER_FREQ;
+    static constexpr double AUDIO_CARRIER_AMP = audio_constants::AUDIO_CARRIER_AMP;
+    static constexpr double AUDIO_LEFT_LIFT = audio_constants::AUDIO_LEFT_LIFT;
+    static constexpr double AUDIO_OUT_GAIN = audio_constants::AUDIO_OUT_GAIN;
 
     // Both write `output_path` only once it is complete, report progress from
     // 10 to 100 as the source is read, stop soon after `cancel` is set, and

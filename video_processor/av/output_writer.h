@@ -1,5 +1,6 @@
 #pragma once
 
+#include "video_processor/audio_constants.h"
 #include "video_processor/av/av_holders.h"
 
 #include <QString>
@@ -13,8 +14,8 @@
 // throws a JobError starting with "合成视频失败: ".
 class OutputWriter {
 public:
-    static constexpr int RATE = 44100;
-    static constexpr std::int64_t BIT_RATE = 192000;
+    static constexpr int RATE = audio_constants::AUDIO_RATE;
+    static constexpr std::int64_t BIT_RATE = audio_constants::AUDIO_BIT_RATE;
 
     // Opens `path`. `picture` is the source's stream to copy (none when null),
     // `source` its file (metadata goes along), and `start_offset` (in

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "video_processor/audio_constants.h"
 #include "video_processor/av/av_holders.h"
 #include "video_processor/av/sound_timeline.h"
 #include "video_processor/av/source_file.h"
@@ -22,7 +23,7 @@
 // "分析视频失败: ".
 class SourceReader {
 public:
-    static constexpr int RATE = 44100;
+    static constexpr int RATE = audio_constants::AUDIO_RATE;
 
     // Opens the source and its sound decoder. Without `need_picture` a source
     // without a picture stream, or with one that cannot be read, is accepted.

@@ -1,7 +1,7 @@
 #include "video_processor/mirror/mirror_math.h"
 
+#include "video_processor/audio_constants.h"
 #include "video_processor/mirror/portable_sine.h"
-#include "video_processor/video_processor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +11,11 @@
 namespace mirror_math {
 namespace {
 
-using VP = VideoProcessor;
-
 // Derived once, as computed: 1.0 - 0.18 is 0.8200000000000001, one unit in the
 // last place above 0.82, and samples on integer boundaries depend on that.
-const double SCALE = 1.0 - VP::AUDIO_LEFT_LIFT;
+const double SCALE = 1.0 - audio_constants::AUDIO_LEFT_LIFT;
 const double TWO_SCALE = 2.0 * SCALE;
-const double OMEGA = (2.0 * std::numbers::pi) * VP::AUDIO_CARRIER_FREQ;
+const double OMEGA = (2.0 * std::numbers::pi) * audio_constants::AUDIO_CARRIER_FREQ;
 
 template <typename T>
 struct Range {
@@ -80,9 +78,9 @@ void forward_frames(const T* in, int channels, std::int64_t first_frame, std::in
         for (std::int64_t i = 0; i < n; ++i) {
             const std::int64_t j = start + i;
             const double voice = mono_of(in + j * channels, channels) / Range<T>::MAX;
-            const double carrier = VP::AUDIO_CARRIER_AMP * sines[i];
-            const double mic_gained = voice * VP::AUDIO_OUT_GAIN;
-            const double left = ((-mic_gained) + carrier) * SCALE + VP::AUDIO_LEFT_LIFT;
+            const double carrier = audio_constants::AUDIO_CARRIER_AMP * sines[i];
+            const double mic_gained = voice * audio_constants::AUDIO_OUT_GAIN;
+            const double left = ((-mic_gained) + carrier) * SCALE + audio_constants::AUDIO_LEFT_LIFT;
             const double right = (mic_gained + carrier) * SCALE;
             out[2 * j] = to_sample<T>(left);
             out[2 * j + 1] = to_sample<T>(right);
@@ -100,8 +98,8 @@ void inverse_frames(const T* in, int channels, std::int64_t count, T* out)
         } else {
             const double l = static_cast<double>(in[2 * j]) / Range<T>::MAX;
             const double r = static_cast<double>(in[2 * j + 1]) / Range<T>::MAX;
-            const double mic_gained = ((r - l) + VP::AUDIO_LEFT_LIFT) / TWO_SCALE;
-            mono = mic_gained / VP::AUDIO_OUT_GAIN;
+            const double mic_gained = ((r - l) + audio_constants::AUDIO_LEFT_LIFT) / TWO_SCALE;
+            mono = mic_gained / audio_constants::AUDIO_OUT_GAIN;
         }
         const T sample = to_sample<T>(mono);
         out[2 * j] = sample;

@@ -1,6 +1,6 @@
 #include "video_processor/mirror/mirror_track_check.h"
 
-#include "video_processor/video_processor.h"
+#include "video_processor/audio_constants.h"
 
 #include <algorithm>
 #include <array>
@@ -12,13 +12,11 @@
 namespace mirror_track_check {
 namespace {
 
-using VP = VideoProcessor;
-
-const double OMEGA = (2.0 * std::numbers::pi) * VP::AUDIO_CARRIER_FREQ;
+const double OMEGA = (2.0 * std::numbers::pi) * audio_constants::AUDIO_CARRIER_FREQ;
 constexpr double FULL_SCALE = std::numeric_limits<std::int16_t>::max();
 // What left + right carries, in units of full scale.
-const double OFFSET = VP::AUDIO_LEFT_LIFT;
-const double AMPLITUDE = 2.0 * VP::AUDIO_CARRIER_AMP * (1.0 - VP::AUDIO_LEFT_LIFT);
+const double OFFSET = audio_constants::AUDIO_LEFT_LIFT;
+const double AMPLITUDE = 2.0 * audio_constants::AUDIO_CARRIER_AMP * (1.0 - audio_constants::AUDIO_LEFT_LIFT);
 
 // Measured on mirror tracks re-encoded as AAC at 64k to 192k and at 48 kHz,
 // then decoded back: AAC codes the offset and the carrier coarsely (they sit in

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "video_processor/audio_constants.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -18,7 +20,7 @@ namespace mirror_track_check {
 
 class Detector {
 public:
-    static constexpr int RATE = 44100;
+    static constexpr int RATE = audio_constants::AUDIO_RATE;
     // One carrier period, where the constant and the carrier separate best at
     // any phase. Frames past it are ignored; the engine holds this much sound
     // back until the decision, and the detector keeps one int per frame of it.
