@@ -93,12 +93,12 @@ JobResult JobQueue::_run_one(Batch& batch, int index, output_name::Reservation& 
         if (batch.events.progress)
             batch.events.progress(index, percent, text);
     };
+    // A job that returns has written its output; every failure throws.
     JobResult result = _guarded([&] {
-        const bool written = plan_.kind == Kind::Restore
-                                 ? engine_.restore_video(file, output.path(), report, batch.stop, &output)
-                                 : engine_.process_video(file, output.path(), report, batch.stop, &output);
-        if (!written)
-            throw JobError(QStringLiteral("任务未完成"));
+        if (plan_.kind == Kind::Restore)
+            engine_.restore_video(file, output.path(), report, batch.stop, &output);
+        else
+            engine_.process_video(file, output.path(), report, batch.stop, &output);
     });
     if (result.state == JobResult::State::NotStarted) {
         result.state = JobResult::State::Done;

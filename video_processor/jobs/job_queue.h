@@ -22,7 +22,7 @@ struct JobResult {
     State state = State::NotStarted;
     QString output;   // the file written (Done only), under the name it really got
     QString error;    // the job's error text (Failed, Cancelled)
-    QString details;  // what the error holds behind its text (ffmpeg's output), if anything
+    QString details;  // what the error holds behind its text (the media libraries' log), if anything
 };
 
 // Runs a batch of process or restore jobs, up to `jobs` at once. Output names
