@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <utility>
@@ -14,6 +15,8 @@ namespace {
 // File systems count a name's length in bytes of UTF-8 (Linux, macOS) or in
 // UTF-16 units (Windows); 255 either way.
 constexpr qsizetype NAME_LIMIT = 255;
+
+const QString EXTENSION = QStringLiteral(".mp4");
 
 qsizetype name_length(const QString& name)
 {
@@ -45,7 +48,7 @@ QString candidate(const QString& source_path, const QString& out_dir, const QStr
     QString tail = suffix;
     if (n > 0)
         tail += QLatin1Char('_') + QString::number(n);
-    tail += QStringLiteral(".mp4");
+    tail += EXTENSION;
     return QDir(dir).filePath(fitted_stem(base_name(source_path), tail) + tail);
 }
 
@@ -83,6 +86,16 @@ QString base_name(const QString& source_path)
         ++lead;
     const qsizetype dot = component.lastIndexOf(QLatin1Char('.'));
     return dot > lead ? component.left(dot) : component;
+}
+
+bool looks_like_output(const QString& path)
+{
+    static const QRegularExpression PROCESSED(QRegularExpression::escape(PROCESSED_SUFFIX) +
+                                                  QStringLiteral("(_[0-9]+)?") + QRegularExpression::escape(EXTENSION) +
+                                                  QLatin1Char('$'),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    return name.contains(RESTORED_SUFFIX) || PROCESSED.match(name).hasMatch();
 }
 
 QString choose(const QString& source_path, const QString& out_dir, const QString& suffix)

@@ -17,6 +17,11 @@ inline const QString RESTORED_SUFFIX = QStringLiteral("_已还原");
 QString base_name(const QString& source_path);
 QString choose(const QString& source_path, const QString& out_dir, const QString& suffix);
 
+// True when `path`'s file name is one a job of this system may have written:
+// "…_已处理.mp4" or "…_已处理_{n}.mp4" (case aside), or anything with
+// "_已还原" in it.
+bool looks_like_output(const QString& path);
+
 // A name held for one output until the job that writes it ends. Holding is in
 // memory only, in one registry for the whole process, so nothing sits under
 // the name until the output is complete and put there (see PendingOutput).
