@@ -95,11 +95,3 @@ QString LibraryLog::text() const
 }
 
 QString LibraryLog::current_text() { return current ? current->text() : QString(); }
-
-QString LibraryLog::last_line() const
-{
-    if (tail_.isEmpty())
-        return head_.isEmpty() ? QString() : head_.last();
-    const qsizetype at = (static_cast<qsizetype>(tail_next_) + tail_.size() - 1) % tail_.size();
-    return tail_.at(at);
-}

@@ -25,8 +25,6 @@ public:
 
     // The lines kept, with a note of how many were left out between them.
     QString text() const;
-    // The last line kept, or empty.
-    QString last_line() const;
     // text() of the log of the job running on this thread; empty without one.
     static QString current_text();
 
