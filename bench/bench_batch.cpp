@@ -2,8 +2,8 @@
 
 #include "bench_cost.h"
 #include "bench_steps.h"
-#include "video_processor/job_queue.h"
-#include "video_processor/output_name.h"
+#include "video_processor/jobs/job_queue.h"
+#include "video_processor/output/output_name.h"
 #include "video_processor/video_processor.h"
 
 #include <QDir>

@@ -164,7 +164,7 @@ void ffmpeg_reencode(const QString& in, const QString& out)
 int rss_child(const QString& in, const QString& out)
 {
     try {
-        VideoProcessor::_process_audio(in, out);
+        VideoProcessor::process_audio(in, out);
     } catch (const JobError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -4,9 +4,9 @@
 // Usage: orvane-carrier-bench [--minutes N]   (10 by default)
 
 #include "bench_steps.h"
-#include "video_processor/mirror_math.h"
-#include "video_processor/mirror_transform.h"
-#include "video_processor/wav_io.h"
+#include "video_processor/mirror/mirror_math.h"
+#include "video_processor/wav/mirror_transform.h"
+#include "video_processor/wav/wav_io.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

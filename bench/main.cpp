@@ -84,7 +84,7 @@ int run_all(const QString& self, int minutes)
     say("(a) transform of a %d-minute 16-bit stereo WAV\n", minutes);
     bench::write_test_wav(in("long.wav"), minutes);
     const double copy = best_of(3, [&] { bench::copy_wav(in("long.wav"), in("copy.wav")); });
-    const double transform = best_of(3, [&] { VideoProcessor::_process_audio(in("long.wav"), in("mirror.wav")); });
+    const double transform = best_of(3, [&] { VideoProcessor::process_audio(in("long.wav"), in("mirror.wav")); });
     say("    libsndfile read+write %.3f s, transform %.3f s, ratio %.2f\n", copy, transform, transform / copy);
     QFile::remove(in("long.wav"));
     QFile::remove(in("copy.wav"));

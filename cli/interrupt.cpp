@@ -109,9 +109,9 @@ int received()
 
 int exit_status()
 {
-    // Called once something says a signal came (a job or the probe ended
-    // cancelled). A signal already taken by the watcher but not yet recorded
-    // is a matter of moments; one sent to the child alone never comes.
+    // Called once something says a signal came (a job ended cancelled). A
+    // signal already taken by the watcher but not yet recorded is a matter of
+    // moments.
     constexpr int WAIT_STEPS = 200;
     int sig = received();
     for (int i = 0; sig == 0 && i < WAIT_STEPS; ++i) {

@@ -3,8 +3,8 @@
 #include "interrupt.h"
 #include "terminal_text.h"
 #include "video_processor/job_error.h"
-#include "video_processor/job_queue.h"
-#include "video_processor/output_name.h"
+#include "video_processor/jobs/job_queue.h"
+#include "video_processor/output/output_name.h"
 #include "video_processor/video_processor.h"
 
 #include <QCommandLineOption>
@@ -89,9 +89,9 @@ int run_wav(bool forward, const QStringList& args, const Options& options)
         return usage_error(QStringLiteral("%1 takes no -j: it is one file").arg(command));
     try {
         if (forward)
-            VideoProcessor::_process_audio(args[0], args[1], interrupt::token());
+            VideoProcessor::process_audio(args[0], args[1], interrupt::token());
         else
-            VideoProcessor::_restore_audio(args[0], args[1], interrupt::token());
+            VideoProcessor::restore_audio(args[0], args[1], interrupt::token());
     } catch (const JobError& e) {
         print_failure(QStringLiteral("orvane-cli"), e, options);
         return e.cancelled() ? interrupt::exit_status() : EXIT_FAILED;

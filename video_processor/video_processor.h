@@ -1,5 +1,6 @@
 #pragma once
 
+#include "video_processor/audio_constants.h"
 #include "video_processor/cancel_token.h"
 #include "video_processor/job_error.h"
 
@@ -19,15 +20,20 @@ class VideoProcessor {
 public:
     using ProgressCallback = std::function<void(int percent, const QString& text)>;
 
-    static constexpr double AUDIO_CARRIER_FREQ = 0.3333333333333333;
-    static constexpr double AUDIO_CARRIER_AMP = 0.5;
-    static constexpr double AUDIO_LEFT_LIFT = 0.18;
-    static constexpr double AUDIO_OUT_GAIN = 0.5;
+    static constexpr double AUDIO_CARRIER_FREQ = audio_constants::AUDIO_CARRIER_FREQ;
+    static constexpr double AUDIO_CARRIER_AMP = audio_constants::AUDIO_CARRIER_AMP;
+    static constexpr double AUDIO_LEFT_LIFT = audio_constants::AUDIO_LEFT_LIFT;
+    static constexpr double AUDIO_OUT_GAIN = audio_constants::AUDIO_OUT_GAIN;
 
     // Both write `output_path` only once it is complete, report progress from
-    // 10 to 100 as the source is read, stop soon after `cancel` is set, and
-    // throw JobError on every failure (reading: "分析视频失败: …", encoding or
-    // writing: "合成视频失败: …"), with the libraries' log as its details.
+    // 10 to 100 as the source is read, and return true; they never return
+    // false. Every failure throws JobError, with the libraries' log as its
+    // details where they said anything: reading the source fails with
+    // "分析视频失败: …", encoding or writing the output with "合成视频失败: …";
+    // besides those, a job refuses an output that is the source itself, an
+    // output folder short of room ("磁盘空间不足…"), and, restoring, a video
+    // that is no mirror track ("还原失败: …"); a job stopped through `cancel`
+    // ends soon with a cancelled JobError ("已取消").
     // An older file at `output_path` is replaced; with `claim` (a name the
     // batch reserved, `output_path` being its path) nothing is replaced, and
     // when another program took the name meanwhile the output goes under the
@@ -39,11 +45,24 @@ public:
                        const ProgressCallback& progress_callback = {}, const CancelToken* cancel = nullptr,
                        output_name::Reservation* claim = nullptr) const;
 
-    // The transform of a WAV file (RF64 included), for the command-line tool.
+    // The transform of a whole WAV file (RF64 included), as the command-line
+    // tool offers it: the mirror track of `input_path`, or the sound restored
+    // from one, written to `output_path` once complete. Failures throw JobError.
+    static void process_audio(const QString& input_path, const QString& output_path,
+                              const CancelToken* cancel = nullptr);
+    static void restore_audio(const QString& input_path, const QString& output_path,
+                              const CancelToken* cancel = nullptr);
+    // The same under the transform's internal names.
     static void _process_audio(const QString& input_path, const QString& output_path,
-                               const CancelToken* cancel = nullptr);
+                               const CancelToken* cancel = nullptr)
+    {
+        process_audio(input_path, output_path, cancel);
+    }
     static void _restore_audio(const QString& input_path, const QString& output_path,
-                               const CancelToken* cancel = nullptr);
+                               const CancelToken* cancel = nullptr)
+    {
+        restore_audio(input_path, output_path, cancel);
+    }
 
 private:
     struct JobKind;

@@ -4,8 +4,8 @@
 #include "widgets/frame_image.h"
 #include "widgets/thumb_image.h"
 
-#include "video_processor/av_holders.h"
-#include "video_processor/source_file.h"
+#include "video_processor/av/av_holders.h"
+#include "video_processor/av/source_file.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video_processor/job_queue.h"
+#include "video_processor/jobs/job_queue.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "workspace/dropped_files.h"
 
-#include "video_processor/output_name.h"
+#include "video_processor/av/video_files.h"
+#include "video_processor/output/output_name.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -49,13 +49,7 @@ QStringList videos_below(const QString& folder, bool leave_out_outputs, int& out
 
 }  // namespace
 
-const QStringList& video_extensions()
-{
-    static const QStringList extensions{QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("mkv"),
-                                        QStringLiteral("mov"), QStringLiteral("wmv"), QStringLiteral("flv"),
-                                        QStringLiteral("webm")};
-    return extensions;
-}
+const QStringList& video_extensions() { return video_files::extensions(); }
 
 bool has_video_extension(const QString& path)
 {
@@ -69,13 +63,7 @@ bool has_video_extension(const QString& path)
     });
 }
 
-bool looks_like_output(const QString& path)
-{
-    static const QRegularExpression PROCESSED(QStringLiteral("%1(_[0-9]+)?\\.mp4$").arg(output_name::PROCESSED_SUFFIX),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    return name.contains(output_name::RESTORED_SUFFIX) || PROCESSED.match(name).hasMatch();
-}
+bool looks_like_output(const QString& path) { return output_name::looks_like_output(path); }
 
 DroppedVideos collect_dropped_videos(const QList<QUrl>& urls, bool leave_out_outputs, const std::atomic<bool>* stop)
 {

@@ -2,7 +2,7 @@
 
 #include "ui_kit/palette.h"
 
-#include "video_processor/output_name.h"
+#include "video_processor/output/output_name.h"
 
 #include <array>
 

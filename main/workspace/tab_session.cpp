@@ -9,10 +9,12 @@ namespace {
 
 // "*.*" is every file to the Windows dialog; elsewhere it would hide names without a dot.
 #ifdef Q_OS_WIN
-const QString VIDEO_FILTERS = QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm);;所有文件 (*.*)");
+const QString ALL_FILES = QStringLiteral("*.*");
 #else
-const QString VIDEO_FILTERS = QStringLiteral("视频文件 (*.mp4 *.avi *.mkv *.mov *.wmv *.flv *.webm);;所有文件 (*)");
+const QString ALL_FILES = QStringLiteral("*");
 #endif
+const QString VIDEO_FILTERS =
+    QStringLiteral("视频文件 (*.%1);;所有文件 (%2)").arg(video_extensions().join(QStringLiteral(" *.")), ALL_FILES);
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include "workspace/tab_session.h"
 #include "workspace/workspace_screen.h"
 
-#include "video_processor/job_queue.h"
+#include "video_processor/jobs/job_queue.h"
 #include "video_processor/video_processor.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 
 #include "test_media.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -39,7 +40,7 @@ QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
 #ifdef Q_OS_UNIX
 // The tool started as a terminal starts a job: in a process group of its own,
-// so that a signal to the group reaches it and its children alike.
+// so that a signal to the group reaches it as a terminal's Ctrl+C does.
 void start_in_own_group(QProcess& p, const QString& program, const QStringList& args)
 {
     p.setChildProcessModifier([] { setpgid(0, 0); });
@@ -60,6 +61,18 @@ bool watching_signals(qint64 pid)
             const qulonglong wanted = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
             return (mask & wanted) == wanted;
         }
+    }
+    return false;
+}
+
+// A thread of the tool waits in the kernel for a writer to open the FIFO it opens.
+bool blocked_opening_fifo(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
+        if (wchan.open(QIODevice::ReadOnly) && wchan.readAll().trimmed() == "wait_for_partner")
+            return true;
     }
     return false;
 }
@@ -268,7 +281,9 @@ private slots:
         run.start(CLI, {QStringLiteral("mirror-wav"), in, out});
         QVERIFY(run.waitForStarted());
         // the output grows under a temporary name first; interrupt as soon as it shows
-        while (test_media::entries(work.path()).size() < 2 && run.state() == QProcess::Running)
+        const QDeadlineTimer deadline(60000);
+        while (test_media::entries(work.path()).size() < 2 && run.state() == QProcess::Running &&
+               !deadline.hasExpired())
             QThread::usleep(200);
         QVERIFY2(run.state() == QProcess::Running, "finished before it could be interrupted");
         ::kill(static_cast<pid_t>(run.processId()), SIGINT);
@@ -577,6 +592,8 @@ private slots:
         QVERIFY(p.waitForStarted());
         const pid_t group = static_cast<pid_t>(p.processId());
         QTRY_VERIFY(watching_signals(p.processId()));
+        // A signal before the open would cancel the job before it blocks.
+        QTRY_VERIFY(blocked_opening_fifo(p.processId()));
         QCOMPARE(::kill(-group, SIGINT), 0);
         QByteArray err;
         QTRY_VERIFY((err += p.readAllStandardError()).contains("正在取消"));

@@ -45,33 +45,14 @@ QString bursts_graph(int rate)
         .arg(SOUND_SECONDS);
 }
 
-bool ffmpeg_ok(const QStringList& args, const QString& working_dir = {})
-{
-    const auto r = test_media::run(
-        test_media::ffmpeg(),
-        QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")} +
-            args,
-        working_dir);
-    if (r.exit_code != 0)
-        qWarning("ffmpeg %s: %s", qPrintable(args.join(QLatin1Char(' '))), r.err.constData());
-    return r.exit_code == 0;
-}
-
-QByteArray ffmpeg_out(const QStringList& args)
-{
-    const auto r = test_media::run(test_media::ffmpeg(), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
-                                                                     QStringLiteral("-nostdin"), QStringLiteral("-y")} +
-                                                             args);
-    return r.exit_code == 0 ? r.out : QByteArray();
-}
-
 // An output's sound as 16-bit stereo on the file's clock from zero.
 QByteArray sound_on_clock(const QString& file)
 {
-    return ffmpeg_out({QStringLiteral("-i"), file, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                       QStringLiteral("-af"), QStringLiteral("aresample=async=1:first_pts=0"), QStringLiteral("-ac"),
-                       QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-f"),
-                       QStringLiteral("s16le"), QStringLiteral("pipe:1")});
+    return test_media::ffmpeg_out({QStringLiteral("-i"), file, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                   QStringLiteral("-af"), QStringLiteral("aresample=async=1:first_pts=0"),
+                                   QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"),
+                                   QStringLiteral("44100"), QStringLiteral("-f"), QStringLiteral("s16le"),
+                                   QStringLiteral("pipe:1")});
 }
 
 // Where the voice of a mirror track rises above its silence, in seconds,
@@ -115,9 +96,9 @@ bool sound_with_gaps(const QString& folder, const QString& sound, const QString&
     for (qsizetype i = 0; i < kept.size(); ++i) {
         const auto [start, end] = kept[i];
         const QString name = QStringLiteral("piece%1.mka").arg(++piece);
-        if (!ffmpeg_ok({QStringLiteral("-ss"), QString::number(start), QStringLiteral("-i"), sound,
-                        QStringLiteral("-t"), QString::number(end - start), QStringLiteral("-c:a"), codec,
-                        QDir(folder).filePath(name)}))
+        if (!test_media::ffmpeg_ok({QStringLiteral("-ss"), QString::number(start), QStringLiteral("-i"), sound,
+                                    QStringLiteral("-t"), QString::number(end - start), QStringLiteral("-c:a"), codec,
+                                    QDir(folder).filePath(name)}))
             return false;
         list += "file " + name.toUtf8() + "\n";
         // The next piece starts where its sound stood in the whole.
@@ -126,8 +107,8 @@ bool sound_with_gaps(const QString& folder, const QString& sound, const QString&
     }
     const QString list_path = QDir(folder).filePath(QStringLiteral("pieces.ffconcat"));
     return test_media::write_file(list_path, list) &&
-           ffmpeg_ok({QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-i"), list_path,
-                      QStringLiteral("-c"), QStringLiteral("copy"), out});
+           test_media::ffmpeg_ok({QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-i"), list_path,
+                                  QStringLiteral("-c"), QStringLiteral("copy"), out});
 }
 
 // `bytes` with every `from` that follows `after` replaced, once each.
@@ -170,12 +151,12 @@ class TestDamagedSources : public QObject {
     // A 6 s picture (a frame counter) under `sound`, both copied.
     bool with_picture(const QString& sound, const QString& out)
     {
-        return ffmpeg_ok(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                     QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(SOUND_SECONDS),
-                                     QStringLiteral("-i"), sound, QStringLiteral("-map"), QStringLiteral("0:v"),
-                                     QStringLiteral("-map"), QStringLiteral("1:a")} +
-                         test_media::picture_codec() +
-                         QStringList{QStringLiteral("-c:a"), QStringLiteral("copy"), out});
+        return test_media::ffmpeg_ok(
+            QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(SOUND_SECONDS),
+                        QStringLiteral("-i"), sound, QStringLiteral("-map"), QStringLiteral("0:v"),
+                        QStringLiteral("-map"), QStringLiteral("1:a")} +
+            test_media::picture_codec() + QStringList{QStringLiteral("-c:a"), QStringLiteral("copy"), out});
     }
 
     // A source whose sound leaves out `gaps`, in `codec`, in the container of `name`.
@@ -185,8 +166,9 @@ class TestDamagedSources : public QObject {
         const QString whole = QDir(pieces.path()).filePath(QStringLiteral("whole.wav"));
         const QString sound = QDir(pieces.path()).filePath(QStringLiteral("gapped.mka"));
         sources_[name] = file(name);
-        return ffmpeg_ok({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), bursts_graph(rate),
-                          QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), whole}) &&
+        return test_media::ffmpeg_ok({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                      bursts_graph(rate), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+                                      whole}) &&
                sound_with_gaps(pieces.path(), whole, codec, gaps, sound) && with_picture(sound, file(name));
     }
 
@@ -221,7 +203,7 @@ private slots:
         // A Matroska header without the picture's size, and the picture
         // starting 6 s in, beyond what reading ahead looks at.
         const QString late = file(QStringLiteral("late-picture.mkv"));
-        QVERIFY(ffmpeg_ok(QStringList{
+        QVERIFY(test_media::ffmpeg_ok(QStringList{
             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
             QStringLiteral("sine=frequency=440:duration=9"), QStringLiteral("-itsoffset"), QStringLiteral("6"),
             QStringLiteral("-i"), clean, QStringLiteral("-map"), QStringLiteral("1:v"), QStringLiteral("-map"),
@@ -246,8 +228,8 @@ private slots:
         // A WMV whose sound stream is of a type the demuxer does not know:
         // the library answers "Operation not permitted" (its bare -1).
         const QString wmv = file(QStringLiteral("clean.wmv"));
-        QVERIFY(ffmpeg_ok({QStringLiteral("-i"), clean, QStringLiteral("-c:v"), QStringLiteral("wmv2"),
-                           QStringLiteral("-c:a"), QStringLiteral("wmav2"), wmv}));
+        QVERIFY(test_media::ffmpeg_ok({QStringLiteral("-i"), clean, QStringLiteral("-c:v"), QStringLiteral("wmv2"),
+                                       QStringLiteral("-c:a"), QStringLiteral("wmav2"), wmv}));
         QByteArray asf = test_media::bytes_of(wmv);
         const QByteArray audio_media = QByteArray::fromHex("409e69f84d5bcf11a8fd00805f5c442b");
         QByteArray unknown_media = audio_media;
@@ -302,8 +284,8 @@ private slots:
         QCOMPARE(streams[0].height, 120);
         // The copied picture decodes to as many frames as the source's.
         const auto frames = [](const QString& f) {
-            return ffmpeg_out({QStringLiteral("-i"), f, QStringLiteral("-map"), QStringLiteral("0:v:0"),
-                               QStringLiteral("-f"), QStringLiteral("framecrc"), QStringLiteral("pipe:1")})
+            return test_media::ffmpeg_out({QStringLiteral("-i"), f, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                                           QStringLiteral("-f"), QStringLiteral("framecrc"), QStringLiteral("pipe:1")})
                 .count("\n0,");
         };
         QVERIFY(frames(out) > 0);

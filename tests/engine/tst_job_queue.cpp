@@ -4,8 +4,8 @@
 #include "child_processes.h"
 #include "test_media.h"
 #include "video_processor/job_error.h"
-#include "video_processor/job_queue.h"
-#include "video_processor/output_name.h"
+#include "video_processor/jobs/job_queue.h"
+#include "video_processor/output/output_name.h"
 #include "video_processor/video_processor.h"
 
 #include <QDir>

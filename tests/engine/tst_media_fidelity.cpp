@@ -3,7 +3,7 @@
 // kinds made at test time.
 
 #include "test_media.h"
-#include "video_processor/source_reader.h"
+#include "video_processor/av/source_reader.h"
 #include "video_processor/video_processor.h"
 
 #include <QDir>
@@ -21,49 +21,22 @@ namespace {
 constexpr double AAC_FRAME_SECONDS = 1024.0 / 44100.0;
 constexpr int AAC_FRAME_BYTES = 1024 * 2 * 2;
 
-QByteArray ffmpeg_out(const QStringList& args)
-{
-    const auto r = test_media::run(test_media::ffmpeg(), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
-                                                                     QStringLiteral("-nostdin"), QStringLiteral("-y")} +
-                                                             args);
-    if (r.exit_code != 0)
-        qWarning("ffmpeg %s: %s", qPrintable(args.join(QLatin1Char(' '))), r.err.constData());
-    return r.exit_code == 0 ? r.out : QByteArray();
-}
-
-bool ffmpeg_ok(const QStringList& args)
-{
-    const auto r = test_media::run(test_media::ffmpeg(), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
-                                                                     QStringLiteral("-nostdin"), QStringLiteral("-y")} +
-                                                             args);
-    if (r.exit_code != 0)
-        qWarning("ffmpeg %s: %s", qPrintable(args.join(QLatin1Char(' '))), r.err.constData());
-    return r.exit_code == 0;
-}
-
 // The extraction the engine stands in for, as raw samples.
 QByteArray ffmpeg_extraction(const QString& source)
 {
-    return ffmpeg_out({QStringLiteral("-i"), source, QStringLiteral("-vn"), QStringLiteral("-acodec"),
-                       QStringLiteral("pcm_s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                       QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("s16le"),
-                       QStringLiteral("pipe:1")});
-}
-
-// A file's sound as the ffmpeg program decodes it, 16-bit stereo.
-QByteArray decoded_sound(const QString& file)
-{
-    return ffmpeg_out({QStringLiteral("-i"), file, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                       QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("s16le"),
-                       QStringLiteral("pipe:1")});
+    return test_media::ffmpeg_out({QStringLiteral("-i"), source, QStringLiteral("-vn"), QStringLiteral("-acodec"),
+                                   QStringLiteral("pcm_s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                                   QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-f"),
+                                   QStringLiteral("s16le"), QStringLiteral("pipe:1")});
 }
 
 // The sound laid out on the file's own clock from zero: silence before it starts.
 QByteArray sound_on_clock(const QString& file)
 {
-    return ffmpeg_out({QStringLiteral("-i"), file, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                       QStringLiteral("-af"), QStringLiteral("aresample=async=1:first_pts=0"), QStringLiteral("-ac"),
-                       QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("pipe:1")});
+    return test_media::ffmpeg_out({QStringLiteral("-i"), file, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                   QStringLiteral("-af"), QStringLiteral("aresample=async=1:first_pts=0"),
+                                   QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"),
+                                   QStringLiteral("s16le"), QStringLiteral("pipe:1")});
 }
 
 // Every packet of the first picture stream: time, size, flags and a hash of its bytes.
@@ -118,11 +91,12 @@ class TestMediaFidelity : public QObject {
     // A picture of `seconds` and a sound of `sound` (an -af/-i lavfi source).
     bool make(const QString& name, double seconds, const QString& sound, const QStringList& sound_args = {})
     {
-        return ffmpeg_ok(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                     QStringLiteral("testsrc=size=96x64:rate=25:duration=%1").arg(seconds),
-                                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), sound} +
-                         sound_args + test_media::picture_codec() +
-                         QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), file(name)});
+        return test_media::ffmpeg_ok(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                 QStringLiteral("testsrc=size=96x64:rate=25:duration=%1").arg(seconds),
+                                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                 sound} +
+                                     sound_args + test_media::picture_codec() +
+                                     QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), file(name)});
     }
 
     void sources_table()
@@ -163,7 +137,7 @@ private slots:
             QVERIFY(srt.open(QIODevice::WriteOnly));
             srt.write("1\n00:00:00,000 --> 00:00:01,000\nHello\n\n2\n00:00:01,000 --> 00:00:02,000\nWorld\n");
         }
-        QVERIFY(ffmpeg_ok(
+        QVERIFY(test_media::ffmpeg_ok(
             QStringList{
                 QStringLiteral("-f"),   QStringLiteral("lavfi"),
                 QStringLiteral("-i"),   QStringLiteral("testsrc=size=96x64:rate=25:duration=2"),
@@ -182,15 +156,16 @@ private slots:
         sources_[QStringLiteral("mkv with subtitles")] = file(QStringLiteral("subs.mkv"));
 
         // A recorder's file whose sound starts a second after its picture.
-        QVERIFY(ffmpeg_ok({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("aevalsrc=0.5*sin(2*PI*(200*t+300*t*t)):s=44100:d=2"), QStringLiteral("-ac"),
-                           QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                           file(QStringLiteral("late.m4a"))}));
+        QVERIFY(test_media::ffmpeg_ok({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                       QStringLiteral("aevalsrc=0.5*sin(2*PI*(200*t+300*t*t)):s=44100:d=2"),
+                                       QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                                       QStringLiteral("aac"), file(QStringLiteral("late.m4a"))}));
         QVERIFY(make(QStringLiteral("picture.mp4"), 3, sine(44100, 3)));
-        QVERIFY(ffmpeg_ok({QStringLiteral("-i"), file(QStringLiteral("picture.mp4")), QStringLiteral("-itsoffset"),
-                           QStringLiteral("1"), QStringLiteral("-i"), file(QStringLiteral("late.m4a")),
-                           QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"),
-                           QStringLiteral("-c"), QStringLiteral("copy"), file(QStringLiteral("late.mp4"))}));
+        QVERIFY(test_media::ffmpeg_ok({QStringLiteral("-i"), file(QStringLiteral("picture.mp4")),
+                                       QStringLiteral("-itsoffset"), QStringLiteral("1"), QStringLiteral("-i"),
+                                       file(QStringLiteral("late.m4a")), QStringLiteral("-map"), QStringLiteral("0:v"),
+                                       QStringLiteral("-map"), QStringLiteral("1:a"), QStringLiteral("-c"),
+                                       QStringLiteral("copy"), file(QStringLiteral("late.mp4"))}));
         sources_[QStringLiteral("sound starting late")] = file(QStringLiteral("late.mp4"));
         QVERIFY(sound_start(file(QStringLiteral("late.mp4"))) > 0.9);
     }
@@ -246,20 +221,21 @@ private slots:
         const QString extracted = file(QStringLiteral("old%1.wav").arg(serial_));
         const QString transformed = file(QStringLiteral("old%1-t.wav").arg(serial_));
         const QString old = file(QStringLiteral("old%1.mp4").arg(serial_));
-        QVERIFY(ffmpeg_ok({QStringLiteral("-i"), in, QStringLiteral("-vn"), QStringLiteral("-acodec"),
-                           QStringLiteral("pcm_s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                           QStringLiteral("-ac"), QStringLiteral("2"), extracted}));
+        QVERIFY(test_media::ffmpeg_ok({QStringLiteral("-i"), in, QStringLiteral("-vn"), QStringLiteral("-acodec"),
+                                       QStringLiteral("pcm_s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                                       QStringLiteral("-ac"), QStringLiteral("2"), extracted}));
         if (process)
-            VideoProcessor::_process_audio(extracted, transformed);
+            VideoProcessor::process_audio(extracted, transformed);
         else
-            VideoProcessor::_restore_audio(extracted, transformed);
-        QVERIFY(ffmpeg_ok({QStringLiteral("-i"), in, QStringLiteral("-i"), transformed, QStringLiteral("-c:v"),
-                           QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                           QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-map"),
-                           QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("1:a:0"), old}));
+            VideoProcessor::restore_audio(extracted, transformed);
+        QVERIFY(
+            test_media::ffmpeg_ok({QStringLiteral("-i"), in, QStringLiteral("-i"), transformed, QStringLiteral("-c:v"),
+                                   QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                   QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-map"),
+                                   QStringLiteral("0:v:0"), QStringLiteral("-map"), QStringLiteral("1:a:0"), old}));
 
-        const QByteArray mine = decoded_sound(out);
-        const QByteArray theirs = decoded_sound(old);
+        const QByteArray mine = test_media::decoded_sound(out);
+        const QByteArray theirs = test_media::decoded_sound(old);
         QVERIFY(theirs.size() > 44100);
         // A stream that starts late keeps the encoder's priming frame in
         // front: the muxer trims it only from a stream that starts at zero.

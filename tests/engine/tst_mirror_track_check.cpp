@@ -3,8 +3,8 @@
 // them, and ordinary sound that must be refused.
 
 #include "test_media.h"
-#include "video_processor/mirror_math.h"
-#include "video_processor/mirror_track_check.h"
+#include "video_processor/mirror/mirror_math.h"
+#include "video_processor/mirror/mirror_track_check.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,19 +30,6 @@ QStringList s16_args()
 {
     return {QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ac"),
             QStringLiteral("2"),  QStringLiteral("-ar"),   QStringLiteral("44100")};
-}
-
-QString ffmpeg_failure(const test_media::Run& r)
-{
-    if (!r.started)
-        return QStringLiteral("ffmpeg did not start");
-    return r.exit_code == 0 ? QString() : QString::fromUtf8(r.err.right(2000));
-}
-
-QString run_ffmpeg(const QStringList& arguments)
-{
-    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-y")};
-    return ffmpeg_failure(test_media::run(test_media::ffmpeg(), args + arguments));
 }
 
 bool read_samples(const QString& path, Samples& out)
@@ -138,12 +125,13 @@ class TestMirrorTrackCheck : public QObject {
     QString make(const QString& graph, double seconds, Treatment treatment, const QStringList& encode, Samples& out)
     {
         const QString source = dir_.filePath(QStringLiteral("source.raw"));
-        QString failure = run_ffmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                                 graph, QStringLiteral("-t"), QString::number(seconds)} +
-                                     s16_args() + QStringList{source});
+        // ffmpeg's own error, if any, is in the log
         Samples samples;
-        if (!failure.isEmpty() || !read_samples(source, samples))
-            return QStringLiteral("making the source: ") + failure;
+        if (!test_media::ffmpeg_ok(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                               graph, QStringLiteral("-t"), QString::number(seconds)} +
+                                   s16_args() + QStringList{source}) ||
+            !read_samples(source, samples))
+            return QStringLiteral("making the source");
         out = treated(samples, treatment);
         if (encode.isEmpty())
             return {};
@@ -153,11 +141,11 @@ class TestMirrorTrackCheck : public QObject {
         const QString decoded = dir_.filePath(QStringLiteral("decoded.raw"));
         if (!write_samples(mirror, out))
             return QStringLiteral("writing the treated sound");
-        failure = run_ffmpeg(s16_args() + QStringList{QStringLiteral("-i"), mirror} + encode + QStringList{encoded});
-        if (failure.isEmpty())
-            failure = run_ffmpeg(QStringList{QStringLiteral("-i"), encoded} + s16_args() + QStringList{decoded});
-        if (!failure.isEmpty() || !read_samples(decoded, out))
-            return QStringLiteral("re-encoding: ") + failure;
+        if (!test_media::ffmpeg_ok(s16_args() + QStringList{QStringLiteral("-i"), mirror} + encode +
+                                   QStringList{encoded}) ||
+            !test_media::ffmpeg_ok(QStringList{QStringLiteral("-i"), encoded} + s16_args() + QStringList{decoded}) ||
+            !read_samples(decoded, out))
+            return QStringLiteral("re-encoding");
         return {};
     }
 

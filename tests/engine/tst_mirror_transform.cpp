@@ -2,9 +2,9 @@
 
 #include "test_media.h"
 #include "video_processor/job_error.h"
-#include "video_processor/mirror_transform.h"
-#include "video_processor/pending_output.h"
+#include "video_processor/output/pending_output.h"
 #include "video_processor/video_processor.h"
+#include "video_processor/wav/mirror_transform.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,10 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <random>
 #include <thread>
 
@@ -79,21 +82,46 @@ class TestMirrorTransform : public QObject {
         if (!test_media::write_wav(in, wav, format))
             return std::nullopt;
         if (direction == Direction::Forward)
-            VideoProcessor::_process_audio(in, out);
+            VideoProcessor::process_audio(in, out);
         else
-            VideoProcessor::_restore_audio(in, out);
+            VideoProcessor::restore_audio(in, out);
         return test_media::read_wav(out);
     }
 
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
 
-    void constants()
+    // The class's constants are the ones the transform runs on: a track
+    // computed from them as the mirror track is defined comes out alike, up
+    // to a step where the platform's sine and ours part in the last bit.
+    void constants_drive_the_transform()
     {
-        QCOMPARE(VideoProcessor::AUDIO_CARRIER_FREQ, 0.3333333333333333);
-        QCOMPARE(VideoProcessor::AUDIO_CARRIER_AMP, 0.5);
-        QCOMPARE(VideoProcessor::AUDIO_LEFT_LIFT, 0.18);
-        QCOMPARE(VideoProcessor::AUDIO_OUT_GAIN, 0.5);
+        using VP = VideoProcessor;
+        constexpr int RATE = 44100;
+        constexpr double FULL = 32767.0;
+        const Wav in = wav_of(2, noise(2 * 40000, -32768, 32767, 11), RATE);
+        const auto out = transform(in, test_media::pcm16(), Direction::Forward);
+        QVERIFY(out);
+        QCOMPARE(out->frames(), in.frames());
+        const double scale = 1.0 - VP::AUDIO_LEFT_LIFT;
+        const double omega = (2.0 * std::numbers::pi) * VP::AUDIO_CARRIER_FREQ;
+        const auto sample = [&](double value) {
+            return static_cast<std::int32_t>(std::clamp(value * FULL, -32768.0, FULL));
+        };
+        for (std::int64_t i = 0; i < in.frames(); i += 97) {
+            const double voice = ((in.at(i, 0) + in.at(i, 1)) / 2.0) / FULL;
+            const double carrier = VP::AUDIO_CARRIER_AMP * std::sin(omega * (static_cast<double>(i) / RATE));
+            const double gained = voice * VP::AUDIO_OUT_GAIN;
+            const std::int32_t left = sample(((-gained) + carrier) * scale + VP::AUDIO_LEFT_LIFT);
+            const std::int32_t right = sample((gained + carrier) * scale);
+            QVERIFY2(std::abs(out->at(i, 0) - left) <= 1 && std::abs(out->at(i, 1) - right) <= 1,
+                     qPrintable(QStringLiteral("frame %1: %2, %3 against %4, %5")
+                                    .arg(i)
+                                    .arg(out->at(i, 0))
+                                    .arg(out->at(i, 1))
+                                    .arg(left)
+                                    .arg(right)));
+        }
     }
 
     // 16-bit stereo, both channels equal, 44,100 Hz: output frame and the
@@ -349,8 +377,8 @@ private slots:
                  {"float", "double", "24-bit", "8-bit", "big-endian RIFX", "AIFF", "text", "empty file", "missing"})
                 QTest::addRow("%s %s", name, kind) << direction << QString::fromLatin1(kind) << 2;
         }
-        QTest::newRow("inverse 3 channels") << Direction::Inverse << QStringLiteral("3 channels") << 3;
-        QTest::newRow("inverse 6 channels") << Direction::Inverse << QStringLiteral("3 channels") << 6;
+        QTest::newRow("inverse 3 channels") << Direction::Inverse << QStringLiteral("more than 2 channels") << 3;
+        QTest::newRow("inverse 6 channels") << Direction::Inverse << QStringLiteral("more than 2 channels") << 6;
     }
 
     void bad_input()
@@ -368,7 +396,7 @@ private slots:
             {QStringLiteral("8-bit"), SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
             {QStringLiteral("big-endian RIFX"), SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG},
             {QStringLiteral("AIFF"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
-            {QStringLiteral("3 channels"), test_media::pcm16()},
+            {QStringLiteral("more than 2 channels"), test_media::pcm16()},
         };
         if (formats.contains(kind)) {
             QVERIFY(test_media::write_wav(in, wav, formats.value(kind)));
@@ -471,7 +499,7 @@ private slots:
         CancelToken token;
         token.cancel();
         try {
-            VideoProcessor::_process_audio(in, out, &token);
+            VideoProcessor::process_audio(in, out, &token);
             QFAIL("no error");
         } catch (const JobError& e) {
             QVERIFY(e.cancelled());

@@ -1,7 +1,7 @@
 // Output names: "{name}_已处理.mp4", then _1, _2, ... while the name is taken
 // on disk or held by a reservation.
 
-#include "video_processor/output_name.h"
+#include "video_processor/output/output_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +40,46 @@ private slots:
     }
 
     // Entries already in the folder (a trailing "/" makes a folder), and the name chosen.
+    // Names taken for earlier outputs, so that a drop of a folder can leave them out.
+    void looks_like_output_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("output");
+        QTest::newRow("processed") << QStringLiteral("/v/a_已处理.mp4") << true;
+        QTest::newRow("processed, numbered") << QStringLiteral("/v/a_已处理_12.mp4") << true;
+        QTest::newRow("processed, case aside") << QStringLiteral("/v/A_已处理.MP4") << true;
+        QTest::newRow("restored, any ending") << QStringLiteral("/v/a_已还原_3.mkv") << true;
+        QTest::newRow("processed as mkv") << QStringLiteral("/v/a_已处理.mkv") << false;
+        QTest::newRow("processed, not a number") << QStringLiteral("/v/a_已处理_x.mp4") << false;
+        QTest::newRow("processed, renamed after") << QStringLiteral("/v/a_已处理.mp4.bak") << false;
+        QTest::newRow("a source") << QStringLiteral("/v/a.mp4") << false;
+        QTest::newRow("only the folder") << QStringLiteral("/v_已处理.mp4/a.mp4") << false;
+    }
+
+    void looks_like_output()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, output);
+        QCOMPARE(output_name::looks_like_output(path), output);
+    }
+
+    // Whatever name a job is given, numbered or shortened, reads as an output.
+    void chosen_names_look_like_outputs()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const QString& source : {QStringLiteral("a.mov"), QString(120, QChar(0x6c49)) + QStringLiteral(".mp4")}) {
+            for (const QString& suffix : {output_name::PROCESSED_SUFFIX, output_name::RESTORED_SUFFIX}) {
+                for (int n = 0; n < 3; ++n) {
+                    const QString name = output_name::choose(dir.filePath(source), {}, suffix);
+                    QVERIFY2(output_name::looks_like_output(name), qPrintable(name));
+                    QFile taken(name);
+                    QVERIFY(taken.open(QIODevice::WriteOnly));
+                }
+            }
+        }
+    }
+
     void choose_data()
     {
         QTest::addColumn<QString>("source");

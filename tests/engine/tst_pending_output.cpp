@@ -3,11 +3,11 @@
 // temporaries killed jobs leave.
 
 #include "test_media.h"
-#include "video_processor/file_moves.h"
-#include "video_processor/held_file.h"
 #include "video_processor/job_error.h"
-#include "video_processor/output_name.h"
-#include "video_processor/pending_output.h"
+#include "video_processor/output/file_moves.h"
+#include "video_processor/output/held_file.h"
+#include "video_processor/output/output_name.h"
+#include "video_processor/output/pending_output.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "video_processor/mirror_math.h"
-#include "video_processor/mirror_transform.h"
-#include "video_processor/portable_sine.h"
+#include "video_processor/mirror/mirror_math.h"
+#include "video_processor/mirror/portable_sine.h"
 #include "video_processor/video_processor.h"
-#include "video_processor/wav_io.h"
+#include "video_processor/wav/mirror_transform.h"
+#include "video_processor/wav/wav_io.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -2,10 +2,10 @@
 // progress and their stop.
 
 #include "test_media.h"
-#include "video_processor/disk_space.h"
+#include "video_processor/av/library_log.h"
 #include "video_processor/job_error.h"
-#include "video_processor/library_log.h"
-#include "video_processor/pending_output.h"
+#include "video_processor/output/disk_space.h"
+#include "video_processor/output/pending_output.h"
 #include "video_processor/video_processor.h"
 
 extern "C" {
@@ -93,16 +93,6 @@ QStringList pending_outputs(const QString& folder)
     return QDir(folder).entryList({PENDING_OUTPUT_PREFIX + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
 }
 
-bool ffmpeg_ok(const QStringList& args)
-{
-    const auto r = test_media::run(test_media::ffmpeg(), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
-                                                                     QStringLiteral("-nostdin"), QStringLiteral("-y")} +
-                                                             args);
-    if (r.exit_code != 0)
-        qWarning("%s", r.err.constData());
-    return r.exit_code == 0;
-}
-
 }  // namespace
 
 class TestVideoJobs : public QObject {
@@ -153,15 +143,16 @@ private slots:
         // A processed video as a platform hands it back: its sound re-encoded
         // at another bitrate and 48 kHz.
         sources_[QStringLiteral("reencoded.mp4")] = scratch_.filePath(QStringLiteral("reencoded.mp4"));
-        QVERIFY(ffmpeg_ok({QStringLiteral("-i"), source(QStringLiteral("processed-clip.mp4")), QStringLiteral("-c:v"),
-                           QStringLiteral("copy"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                           QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-ar"),
-                           QStringLiteral("48000"), source(QStringLiteral("reencoded.mp4"))}));
+        QVERIFY(test_media::ffmpeg_ok({QStringLiteral("-i"), source(QStringLiteral("processed-clip.mp4")),
+                                       QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"),
+                                       QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k"),
+                                       QStringLiteral("-ar"), QStringLiteral("48000"),
+                                       source(QStringLiteral("reencoded.mp4"))}));
 
         sources_[QStringLiteral("ffv1.mkv")] = scratch_.filePath(QStringLiteral("ffv1.mkv"));
-        QVERIFY(ffmpeg_ok({QStringLiteral("-i"), source(QStringLiteral("clip.mp4")), QStringLiteral("-c:v"),
-                           QStringLiteral("ffv1"), QStringLiteral("-c:a"), QStringLiteral("copy"),
-                           source(QStringLiteral("ffv1.mkv"))}));
+        QVERIFY(test_media::ffmpeg_ok({QStringLiteral("-i"), source(QStringLiteral("clip.mp4")), QStringLiteral("-c:v"),
+                                       QStringLiteral("ffv1"), QStringLiteral("-c:a"), QStringLiteral("copy"),
+                                       source(QStringLiteral("ffv1.mkv"))}));
         sources_[QStringLiteral("text.mp4")] = scratch_.filePath(QStringLiteral("text.mp4"));
         QFile text(source(QStringLiteral("text.mp4")));
         QVERIFY(text.open(QIODevice::WriteOnly));
@@ -180,9 +171,9 @@ private slots:
         four.seconds = 4;
         QCOMPARE(test_media::make_clip(whole, four), QString());
         sources_[QStringLiteral("cut.mp4")] = scratch_.filePath(QStringLiteral("cut.mp4"));
-        QVERIFY(
-            ffmpeg_ok({QStringLiteral("-i"), whole, QStringLiteral("-c"), QStringLiteral("copy"),
-                       QStringLiteral("-movflags"), QStringLiteral("+faststart"), source(QStringLiteral("cut.mp4"))}));
+        QVERIFY(test_media::ffmpeg_ok({QStringLiteral("-i"), whole, QStringLiteral("-c"), QStringLiteral("copy"),
+                                       QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+                                       source(QStringLiteral("cut.mp4"))}));
         QVERIFY(
             QFile::resize(source(QStringLiteral("cut.mp4")), QFileInfo(source(QStringLiteral("cut.mp4"))).size() / 2));
     }
@@ -191,17 +182,20 @@ private slots:
     void cleanup() { QCOMPARE(pending_outputs(scratch_.path()), QStringList()); }
 
     // The output holds the copied picture and the new sound; an existing file
-    // at the output path is replaced.
+    // at the output path is replaced. A restore gives back, in both channels,
+    // the voice of the clip that was processed (`voice_of`).
     void success_data()
     {
         QTest::addColumn<bool>("process");
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("callback");
-        QTest::newRow("process") << true << QStringLiteral("clip.mp4") << true;
-        QTest::newRow("restore") << false << QStringLiteral("processed-clip.mp4") << true;
-        QTest::newRow("restore, re-encoded at 48 kHz") << false << QStringLiteral("reencoded.mp4") << true;
-        QTest::newRow("process mono 22050 Hz mkv") << true << QStringLiteral("mono.mkv") << true;
-        QTest::newRow("process without callback") << true << QStringLiteral("clip.mp4") << false;
+        QTest::addColumn<QString>("voice_of");
+        const QString clip = QStringLiteral("clip.mp4");
+        QTest::newRow("process") << true << clip << true << QString();
+        QTest::newRow("restore") << false << QStringLiteral("processed-clip.mp4") << true << clip;
+        QTest::newRow("restore, re-encoded at 48 kHz") << false << QStringLiteral("reencoded.mp4") << true << clip;
+        QTest::newRow("process mono 22050 Hz mkv") << true << QStringLiteral("mono.mkv") << true << QString();
+        QTest::newRow("process without callback") << true << clip << false << QString();
     }
 
     void success()
@@ -209,6 +203,7 @@ private slots:
         QFETCH(bool, process);
         QFETCH(QString, source);
         QFETCH(bool, callback);
+        QFETCH(QString, voice_of);
         const QString in = this->source(source);
         const QString out = out_path();
         {
@@ -237,6 +232,13 @@ private slots:
         QCOMPARE(after[1].codec, QStringLiteral("aac"));
         QCOMPARE(after[1].channels, 2);
         QCOMPARE(after[1].sample_rate, 44100);
+        if (!voice_of.isEmpty()) {
+            // Two AAC codings lie between them; a restore that missed the
+            // carrier, the offset or the sign comes out far below this.
+            const double match = test_media::voice_correlation(test_media::decoded_sound(this->source(voice_of)),
+                                                               test_media::decoded_sound(out));
+            QVERIFY2(match > 0.95, qPrintable(QStringLiteral("correlation %1").arg(match)));
+        }
     }
 
     // The sound of a processed clip is a mirror track: the voice (a tone)
@@ -248,7 +250,8 @@ private slots:
         const VideoProcessor vp;
         QVERIFY(vp.process_video(source(QStringLiteral("clip.mp4")), out));
         const QString wav = scratch_.filePath(QStringLiteral("mirror.wav"));
-        QVERIFY(ffmpeg_ok({QStringLiteral("-i"), out, QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), wav}));
+        QVERIFY(test_media::ffmpeg_ok(
+            {QStringLiteral("-i"), out, QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), wav}));
         const auto track = test_media::read_wav(wav);
         QVERIFY(track && track->frames() > 40000);
         double difference = 0;

@@ -2,11 +2,11 @@
 // file, and never a short or half-written output that looks complete.
 
 #include "test_media.h"
-#include "video_processor/file_identity.h"
 #include "video_processor/job_error.h"
-#include "video_processor/mirror_transform.h"
-#include "video_processor/pending_output.h"
-#include "video_processor/wav_io.h"
+#include "video_processor/output/file_identity.h"
+#include "video_processor/output/pending_output.h"
+#include "video_processor/wav/mirror_transform.h"
+#include "video_processor/wav/wav_io.h"
 
 #include <QDir>
 #include <QFile>

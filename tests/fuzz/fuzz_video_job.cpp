@@ -3,7 +3,7 @@
 // sanitizer report, a hang, or a success whose output has no picture to
 // show is not.
 
-#include "video_processor/av_holders.h"
+#include "video_processor/av/av_holders.h"
 #include "video_processor/job_error.h"
 #include "video_processor/video_processor.h"
 

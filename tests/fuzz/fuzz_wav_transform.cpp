@@ -3,7 +3,7 @@
 // sanitizer report or a hang is not.
 
 #include "video_processor/job_error.h"
-#include "video_processor/mirror_transform.h"
+#include "video_processor/wav/mirror_transform.h"
 
 #include <QDir>
 #include <QFile>

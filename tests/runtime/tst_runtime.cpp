@@ -1,5 +1,6 @@
 #include "runtime/background_threads.h"
 #include "runtime/result_relay.h"
+#include "sentinel.h"
 
 #include <QObject>
 #include <QTest>
@@ -7,26 +8,6 @@
 #include <atomic>
 #include <memory>
 #include <thread>
-
-namespace {
-
-// Set by a call queued on this thread behind everything queued before it:
-// once it is true, whatever was queued earlier has run.
-class Sentinel {
-public:
-    Sentinel()
-    {
-        QMetaObject::invokeMethod(
-            &context_, [this] { passed_ = true; }, Qt::QueuedConnection);
-    }
-    bool passed() const { return passed_; }
-
-private:
-    QObject context_;
-    bool passed_ = false;
-};
-
-}  // namespace
 
 // The interface thread's helpers for background work.
 class RuntimeTest : public QObject {

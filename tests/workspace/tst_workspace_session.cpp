@@ -1,12 +1,13 @@
 #include "batch_sources.h"
 #include "scripted_dialogs.h"
+#include "sentinel.h"
 #include "test_media.h"
 #include "workspace/batch_runner.h"
 #include "workspace/tab_session.h"
 #include "workspace/workspace_session.h"
 
-#include "video_processor/job_queue.h"
-#include "video_processor/output_name.h"
+#include "video_processor/jobs/job_queue.h"
+#include "video_processor/output/output_name.h"
 #include "video_processor/video_processor.h"
 
 #include <QDir>
@@ -15,29 +16,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using Kind = ScriptedDialogs::Kind;
-
-namespace {
-
-// True once every event queued before the call has been handled: a zero
-// timer queued now fires after them.
-class Sentinel {
-public:
-    Sentinel()
-    {
-        QTimer::singleShot(0, &context_, [this] { passed_ = true; });
-    }
-    bool passed() const { return passed_; }
-
-private:
-    QObject context_;
-    bool passed_ = false;
-};
-
-}  // namespace
 
 Q_DECLARE_METATYPE(Tab)
 

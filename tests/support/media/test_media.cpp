@@ -9,6 +9,10 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace test_media {
 
 Run run(const QString& program, const QStringList& arguments, const QString& working_dir)
@@ -22,7 +26,13 @@ Run run(const QString& program, const QStringList& arguments, const QString& wor
     result.started = process.waitForStarted(-1);
     if (!result.started)
         return result;
-    process.waitForFinished(-1);
+    constexpr int RUN_DEADLINE_MS = 5 * 60 * 1000;
+    if (!process.waitForFinished(RUN_DEADLINE_MS)) {
+        process.kill();
+        process.waitForFinished();
+        qWarning("%s: killed after %d ms", qPrintable(program), RUN_DEADLINE_MS);
+        return result;
+    }
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -31,6 +41,38 @@ Run run(const QString& program, const QStringList& arguments, const QString& wor
 
 QString ffmpeg() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")); }
 QString ffprobe() { return QStandardPaths::findExecutable(QStringLiteral("ffprobe")); }
+
+Run run_ffmpeg(const QStringList& arguments, const QString& working_dir)
+{
+    return run(
+        ffmpeg(),
+        QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")} +
+            arguments,
+        working_dir);
+}
+
+bool ffmpeg_ok(const QStringList& arguments, const QString& working_dir)
+{
+    const Run r = run_ffmpeg(arguments, working_dir);
+    if (r.exit_code != 0)
+        qWarning("ffmpeg %s: %s", qPrintable(arguments.join(QLatin1Char(' '))), r.err.constData());
+    return r.exit_code == 0;
+}
+
+QByteArray ffmpeg_out(const QStringList& arguments)
+{
+    const Run r = run_ffmpeg(arguments);
+    if (r.exit_code != 0)
+        qWarning("ffmpeg %s: %s", qPrintable(arguments.join(QLatin1Char(' '))), r.err.constData());
+    return r.exit_code == 0 ? r.out : QByteArray();
+}
+
+QByteArray decoded_sound(const QString& file)
+{
+    return ffmpeg_out({QStringLiteral("-i"), file, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                       QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("s16le"),
+                       QStringLiteral("pipe:1")});
+}
 
 namespace {
 
@@ -50,6 +92,50 @@ QStringList picture_codec()
         return {QStringLiteral("-c:v"),      QStringLiteral("libx264"),  QStringLiteral("-preset"),
                 QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
     return {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+}
+
+double voice_correlation(const QByteArray& original, const QByteArray& restored, int rate)
+{
+    const auto samples = [](const QByteArray& bytes) {
+        std::vector<std::int16_t> s(static_cast<std::size_t>(bytes.size()) / sizeof(std::int16_t));
+        std::memcpy(s.data(), bytes.constData(), s.size() * sizeof(std::int16_t));
+        return s;
+    };
+    const std::vector<std::int16_t> a = samples(original);
+    const std::vector<std::int16_t> b = samples(restored);
+    const auto frames_a = static_cast<std::int64_t>(a.size() / 2);
+    const auto frames_b = static_cast<std::int64_t>(b.size() / 2);
+    const std::int64_t edge = rate / 10;
+    const std::int64_t max_lag = rate / 4000;
+    if (frames_a <= 2 * edge + 2 * max_lag || frames_b <= 2 * edge + 2 * max_lag)
+        return 0.0;
+    const std::int64_t first = edge + max_lag;
+    const std::int64_t end = std::min(frames_a, frames_b) - edge - max_lag;
+    const auto voice = [&](std::int64_t i) { return (double(a[2 * i]) + double(a[2 * i + 1])) / 2.0; };
+
+    double lowest = 1.0;
+    for (int channel = 0; channel < 2; ++channel) {
+        double best = -1.0;
+        for (std::int64_t lag = -max_lag; lag <= max_lag; ++lag) {
+            double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+            for (std::int64_t i = first; i < end; ++i) {
+                const double x = voice(i);
+                const double y = b[static_cast<std::size_t>(2 * (i + lag) + channel)];
+                sa += x;
+                sb += y;
+                saa += x * x;
+                sbb += y * y;
+                sab += x * y;
+            }
+            const double n = static_cast<double>(end - first);
+            const double cov = sab - sa * sb / n;
+            const double var = (saa - sa * sa / n) * (sbb - sb * sb / n);
+            if (var > 0)
+                best = std::max(best, cov / std::sqrt(var));
+        }
+        lowest = std::min(lowest, best);
+    }
+    return lowest;
 }
 
 QString make_clip(const QString& path, const ClipOptions& options)
@@ -182,18 +268,5 @@ QString use_scratch_temp_folder(const QString& scratch)
         return {};
     return folder;
 }
-
-bool write_script(const QString& path, const QByteArray& body)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write("#!/bin/sh\n" + body);
-    f.close();
-    return f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-}
-
-QByteArray shell_quoted(const QString& path) { return "'" + QFile::encodeName(path) + "'"; }
 
 }  // namespace test_media

@@ -20,12 +20,34 @@ struct Run {
     QByteArray err;
 };
 
-// Runs a program to its end (no shell, stdin from the null device).
+// Runs a program to its end (no shell, stdin from the null device). One
+// still running after five minutes is killed: `exit_code` stays -1.
 Run run(const QString& program, const QStringList& arguments, const QString& working_dir = {});
 
 // The real tools, found on the search path.
 QString ffmpeg();
 QString ffprobe();
+
+// The real ffmpeg with `arguments`, reporting errors only, asking nothing and
+// replacing its outputs.
+Run run_ffmpeg(const QStringList& arguments, const QString& working_dir = {});
+// As run_ffmpeg: whether it succeeded; a failure is logged with ffmpeg's error.
+bool ffmpeg_ok(const QStringList& arguments, const QString& working_dir = {});
+// As ffmpeg_ok: what it wrote to its standard output, empty on failure.
+QByteArray ffmpeg_out(const QStringList& arguments);
+// A file's first sound stream as the ffmpeg program decodes it: interleaved
+// 16-bit stereo samples at the stream's own rate.
+QByteArray decoded_sound(const QString& file);
+
+// How closely `restored` (interleaved 16-bit stereo, as decoded_sound gives)
+// carries the voice of `original` in each of its channels: the correlation of
+// each channel with the mean of `original`'s channels over the voiced part
+// (from 0.1 s on, to 0.1 s before its end), at the best lag within a quarter
+// of a millisecond (the resamplers' rounding; far below half a period of the
+// test clips' 440 Hz tone, so an inverted voice never passes for the voice);
+// the lower of the two channels' figures. 1 is the same voice, 0 none of it,
+// -1 the voice inverted.
+double voice_correlation(const QByteArray& original, const QByteArray& restored, int rate = 44100);
 
 struct ClipOptions {
     double seconds = 1.0;
@@ -86,17 +108,11 @@ QStringList entries(const QString& folder);
 bool write_file(const QString& path, const QByteArray& bytes);
 QByteArray bytes_of(const QString& path);
 
-// Writes an executable shell script (a stand-in for ffmpeg) at `path`,
-// making its folder; `body` follows the "#!/bin/sh" line.
-bool write_script(const QString& path, const QByteArray& body);
-
 // Makes `folder` the system's temporary folder for this process and the
 // children it starts: TMPDIR, and on Windows TMP and TEMP, which Windows reads.
 bool use_temp_folder(const QString& folder);
 // Makes a "tmp" folder in `scratch` and uses it as above, so a test can see
 // what jobs leave behind. Returns its path, or nothing when that failed.
 QString use_scratch_temp_folder(const QString& scratch);
-// A path in single quotes, for such a script.
-QByteArray shell_quoted(const QString& path);
 
 }  // namespace test_media
