@@ -144,9 +144,11 @@ void App::_set_screen_size(int w, int h, int min_w, int min_h)
 
 bool App::_close_window()
 {
-    // While the box is open the batch may end by itself: yes still closes.
-    if (processing() &&
-        !dialogs.ask(root, QStringLiteral("确认"), QStringLiteral("正在处理视频，确定退出吗？未完成的文件将被删除。")))
+    // The question is about the running batch: when the batch ends while it
+    // is open, it closes unanswered, the summary shows, and the window stays
+    // (a later close has nothing to stop and asks nothing).
+    if (processing() && !workspace_->ask_about_batch(
+                            QStringLiteral("确认"), QStringLiteral("正在处理视频，确定退出吗？未完成的文件将被删除。")))
         return false;
     _shutdown();
     return true;

@@ -1,13 +1,31 @@
 #include "ui_kit/round_btn.h"
 
 #include "ui_kit/fonts.h"
+#include "ui_kit/ring_overlay.h"
+#include "ui_kit/round_btn_access.h"
 #include "ui_kit/widget_colours.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int FOCUS_RING_WIDTH = 2;
+
+// BLUE, or TEXT0 on a button too close to BLUE in lightness for BLUE to show.
+QColor ring_colour_on(const QColor& background)
+{
+    const QColor blue = qcolor(C::BLUE);
+    return std::abs(blue.lightnessF() - background.lightnessF()) < 0.2 ? qcolor(C::TEXT0) : blue;
+}
+
+}  // namespace
 
 RoundBtn::RoundBtn(QWidget* parent, const QString& text, std::function<void()> cmd, int w, int h, const char* c1,
                    const char* c2, const char* fg, std::optional<QFont> font)
@@ -33,6 +51,11 @@ RoundBtn::RoundBtn(QWidget* parent, const QString& text, std::function<void()> c
     layout->addWidget(_lbl);
 
     paint_background(_c1);
+
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(text);
+    install_round_btn_access();
+    _ring = new FocusRing(this, FOCUS_RING_WIDTH, ring_colour_on(_c1));
 }
 
 void RoundBtn::cfg(const RoundBtnCfg& options)
@@ -67,7 +90,11 @@ void RoundBtn::set_disabled(bool disabled)
     _lbl->setCursor(pointer);
 }
 
-void RoundBtn::set_text(const QString& text) { _lbl->setText(text); }
+void RoundBtn::set_text(const QString& text)
+{
+    _lbl->setText(text);
+    setAccessibleName(text);
+}
 
 QString RoundBtn::text() const { return _lbl->text(); }
 
@@ -89,10 +116,33 @@ void RoundBtn::leaveEvent(QEvent* event)
     QFrame::leaveEvent(event);
 }
 
+bool RoundBtn::focus_ring_shown() const { return _ring->isVisible(); }
+
+QColor RoundBtn::focus_ring_colour() const { return _ring->colour(); }
+
 void RoundBtn::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() != Qt::LeftButton || _dis)
+    if (event->button() == Qt::LeftButton)
+        click();
+}
+
+void RoundBtn::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool press_key = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!press_key || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())  // a held key presses once
+        click();
+}
+
+void RoundBtn::click()
+{
+    if (_dis)
         return;
     // The command or a receiver may end this button's screen: hold a copy of
     // the command and touch nothing of the button once it is gone.

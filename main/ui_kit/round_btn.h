@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class FocusRing;
 
 // Named options of RoundBtn::cfg. Anything in `frame` is set on the frame as
 // Qt properties (e.g. {"toolTip", "..."}).
@@ -21,8 +22,10 @@ struct RoundBtnCfg {
 
 // The flat button used everywhere: a fixed-size frame holding one label.
 // Runs its command and emits pressed() on the press of the left button, not
-// on release. Disabled, it shows BG3 with TEXT2 and the plain pointer,
-// whatever the hover.
+// on release, and on Space or Enter while it has the focus. Disabled, it
+// shows BG3 with TEXT2 and the plain pointer, whatever the hover, and
+// ignores both. It takes the focus by Tab and by click; focused by the
+// keyboard it shows a ring in a palette colour that stands out on it.
 class RoundBtn : public QFrame {
     Q_OBJECT
 public:
@@ -44,6 +47,11 @@ public:
     QColor text_colour() const;
     // The background the button shows now (for tests and screenshots).
     QColor background() const;
+    // The focus ring is on show (the button was focused by the keyboard).
+    bool focus_ring_shown() const;
+    QColor focus_ring_colour() const;
+    // What a press does: the command and pressed(), unless disabled.
+    void click();
 
 signals:
     // A press of the left button on the enabled button.
@@ -53,6 +61,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void paint_background(const QColor& colour);
@@ -64,4 +73,5 @@ private:
     bool _dis = false;
     QFont _font;
     QLabel* _lbl = nullptr;
+    FocusRing* _ring = nullptr;
 };

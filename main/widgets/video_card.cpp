@@ -4,6 +4,7 @@
 #include "ui_kit/fonts.h"
 #include "ui_kit/palette.h"
 #include "ui_kit/plain_label.h"
+#include "ui_kit/ring_overlay.h"
 #include "ui_kit/styles.h"
 #include "ui_kit/widget_colours.h"
 #include "widgets/thumbnail_pool.h"
@@ -12,6 +13,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -30,6 +32,7 @@ constexpr int XBTN_TOP = 4;
 constexpr qsizetype FILENAME_MAX_SHOWN = 260;
 // Between the status and a failure's reason on their shared line.
 constexpr int REASON_GAP = 6;
+constexpr int FOCUS_RING_WIDTH = 2;
 
 // Where the last folder separator of `path` is; -1 when it has none.
 qsizetype last_separator(const QString& path) { return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')); }
@@ -151,11 +154,16 @@ void VideoCard::_build()
     xbtn->setCursor(Qt::PointingHandCursor);
     xbtn->adjustSize();
     xbtn->installEventFilter(this);
+    // A mark alone says nothing to a screen reader.
+    xbtn->setAccessibleName(QStringLiteral("移除 ") + clean_name);
+    setAccessibleName(clean_name);
+    setFocusPolicy(Qt::ClickFocus);
 
     // The size of a waiting tile, kept whatever the tile shows later, so rows
     // of tiles never change height.
     setFixedSize(TILE_W, sizeHint().height());
     _place_xbtn();
+    ring_ = new FocusRing(this, FOCUS_RING_WIDTH, qcolor(C::BLUE));
 
     thumb_frame->setObjectName(QStringLiteral("thumb_frame"));
     thumb_lbl->setObjectName(QStringLiteral("thumb_lbl"));
@@ -169,6 +177,19 @@ void VideoCard::_build()
 void VideoCard::use_green_progress() { apply_green_progress_style(*pbar); }
 
 void VideoCard::set_removable(bool removable) { xbtn->setVisible(removable); }
+
+bool VideoCard::focus_ring_shown() const { return ring_->isVisible(); }
+
+void VideoCard::keyPressEvent(QKeyEvent* event)
+{
+    const bool remove_key = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (remove_key && event->modifiers() == Qt::NoModifier && !xbtn->isHidden()) {
+        event->accept();
+        emit remove_requested(filepath);
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
 
 void VideoCard::_place_xbtn()
 {

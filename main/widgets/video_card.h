@@ -5,10 +5,14 @@
 
 class QLabel;
 class QProgressBar;
+class FocusRing;
 class ThumbnailPool;
 
 // A tile standing for one video: thumbnail, name, progress bar, status, remove mark.
 // Colours are set in the widgets' palettes (QPalette::WindowText for text).
+// It takes the focus by click (its owner decides whether Tab reaches it);
+// focused by the keyboard it shows a ring, and Delete or Backspace asks for
+// its removal as the remove mark does, while the mark is shown.
 // Parts by object name: thumb_frame, thumb_lbl, name_lbl, pbar, plbl (the
 // status), rlbl (a failure's reason), xbtn (the remove mark).
 class VideoCard : public QFrame {
@@ -35,6 +39,8 @@ public:
     void reset_waiting();
     // The progress bar in the restore tab's green.
     void use_green_progress();
+    bool focus_ring_shown() const;
+    const QString& path() const { return filepath; }
 
     // Shown name: whole up to 24 code points, else the first 21 and "...".
     static QString short_name(const QString& filename);
@@ -46,6 +52,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // `text` in `label`, cut with "…" to `width` pixels; when cut, the whole
@@ -69,5 +76,6 @@ private:
     QLabel* xbtn = nullptr;
     QLabel* name_lbl = nullptr;
     QLabel* rlbl = nullptr;  // the failure's reason, hidden until there is one
-    QString reason_;         // cleaned; empty when the tile shows no failure
+    FocusRing* ring_ = nullptr;
+    QString reason_;  // cleaned; empty when the tile shows no failure
 };

@@ -3,12 +3,12 @@
 #include "ui_kit/fonts.h"
 #include "ui_kit/palette.h"
 #include "ui_kit/plain_label.h"
+#include "ui_kit/ring_overlay.h"
 #include "ui_kit/styles.h"
 #include "ui_kit/widget_colours.h"
 #include "workspace/tile_grid_layout.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -19,36 +19,6 @@
 namespace {
 
 constexpr int DROP_BORDER_WIDTH = 2;
-
-// A frame drawn over the canvas; clicks and wheel turns go through it.
-class BorderOverlay : public QWidget {
-public:
-    explicit BorderOverlay(QWidget* parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-    void set_colour(const QColor& colour)
-    {
-        colour_ = colour;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const int w = DROP_BORDER_WIDTH;
-        const QRect r = rect();
-        painter.fillRect(QRect(r.left(), r.top(), r.width(), w), colour_);
-        painter.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), colour_);
-        painter.fillRect(QRect(r.left(), r.top(), w, r.height()), colour_);
-        painter.fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), colour_);
-    }
-
-private:
-    QColor colour_;
-};
 
 }  // namespace
 
@@ -79,7 +49,7 @@ CardCanvas::CardCanvas(QWidget* parent, QWidget* page) : QScrollArea(parent), pa
     hint_ = make_label(this, QStringLiteral("拖放视频或文件夹到这里，或点击 + 添加视频"), ui_font(10), C::TEXT2);
     hint_->setAlignment(Qt::AlignCenter);
     hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    border_ = new BorderOverlay(this);
+    border_ = new RingOverlay(this, DROP_BORDER_WIDTH);
     border_->hide();
     place_overlays();
 }
@@ -89,7 +59,7 @@ void CardCanvas::show_hint(bool shown) { hint_->setVisible(shown); }
 void CardCanvas::show_drop_border(const char* colour)
 {
     if (colour)
-        static_cast<BorderOverlay*>(border_)->set_colour(qcolor(colour));
+        border_->set_colour(qcolor(colour));
     border_->setVisible(colour != nullptr);
     border_->raise();
 }

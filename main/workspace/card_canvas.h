@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui_kit/ring_overlay.h"
+
 #include <QScrollArea>
 
 class QLabel;
@@ -41,7 +43,7 @@ private:
 
     QWidget* page_;
     QLabel* hint_ = nullptr;
-    QWidget* border_ = nullptr;
+    RingOverlay* border_ = nullptr;
 };
 
 // Sends wheel turns over the rest of the screen (the bars, the tab headers)

@@ -18,3 +18,11 @@ const TabLook& tab_look(Tab which)
     }};
     return LOOKS[static_cast<std::size_t>(which)];
 }
+
+QString tab_title(Tab which, int finished, int total)
+{
+    const QString& title = tab_look(which).title;
+    if (total <= 0)
+        return title;
+    return QStringLiteral("  %1 %2/%3  ").arg(title.trimmed()).arg(finished).arg(total);
+}

@@ -47,3 +47,7 @@ struct TabLook {
 };
 
 const TabLook& tab_look(Tab which);
+
+// The notebook tab's text: its title, and while its batch runs the files
+// ended of all ("  🎬  视频处理 12/60  "); `total` 0: no batch.
+QString tab_title(Tab which, int finished, int total);

@@ -16,6 +16,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QSet>
@@ -26,6 +27,7 @@ namespace {
 constexpr qsizetype FOLDER_WHOLE = 23;  // longest path shown whole
 constexpr qsizetype FOLDER_TAIL = 20;   // characters kept after "…"
 constexpr int NOTE_MS = 6000;           // how long a note stays
+const QString OTHER_TAB_BUSY = QStringLiteral("另一个标签页正在处理，完成后才能开始");
 
 }  // namespace
 
@@ -48,7 +50,7 @@ TabPage::TabPage(Tab which, ThumbnailPool* thumbnails, QWidget* parent)
         cards_.insert(path, make_card(path, pending_status_));
         pending_status_.remove(path);
     });
-    connect(builder_, &ChunkedBuilder::slice_built, this, [this] { arrange(grid_, files_, cards_); });
+    connect(builder_, &ChunkedBuilder::slice_built, this, [this] { _relayout(); });
     build_controls();
 }
 
@@ -63,6 +65,7 @@ void TabPage::follow(const TabSession& session, bool running)
     connect(&session, &TabSession::files_waiting, this, &TabPage::show_waiting);
     connect(&session, &TabSession::count_changed, this, &TabPage::show_count);
     connect(&session, &TabSession::controls_locked, this, &TabPage::show_locked);
+    connect(&session, &TabSession::batch_share_changed, this, &TabPage::show_batch_share);
     connect(&session, &TabSession::files_skipped, this, &TabPage::show_note);
 
     // Lists and folders outlive the screen: show them as they are.
@@ -210,11 +213,15 @@ void TabPage::arrange(QWidget* grid, const QStringList& files, const QHash<QStri
 void TabPage::show_files(const QStringList& files, const QHash<QString, FileStatus>& status)
 {
     const QSet<QString> listed(files.cbegin(), files.cend());
+    // A focused tile that goes hands the focus to the tile taking its place.
+    int focus_place = -1;
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (listed.contains(it.key())) {
             ++it;
             continue;
         }
+        if (it.value()->hasFocus())
+            focus_place = grid_->layout()->indexOf(it.value());
         discard(it.value());
         it = cards_.erase(it);
     }
@@ -232,7 +239,14 @@ void TabPage::show_files(const QStringList& files, const QHash<QString, FileStat
     builder_->clear();
     pending_status_.removeIf([&listed](const auto& entry) { return !listed.contains(entry.key()); });
     builder_->enqueue(fresh);
-    arrange(grid_, files_, cards_);
+    _relayout();
+    if (focus_place >= 0) {
+        QLayout* layout = grid_->layout();
+        if (layout->count() > 0)
+            _focus_tile(static_cast<VideoCard*>(layout->itemAt(std::min(focus_place, layout->count() - 1))->widget()));
+        else
+            add_->setFocus(Qt::TabFocusReason);
+    }
     canvas_->show_hint(files_.isEmpty());
     count_->setText(QStringLiteral("%1 个文件").arg(files_.size()));
 }
@@ -241,6 +255,7 @@ VideoCard* TabPage::make_card(const QString& path, const QHash<QString, FileStat
 {
     auto* card = new VideoCard(grid_, path, thumbnails_);
     connect(card, &VideoCard::remove_requested, this, &TabPage::remove_requested);
+    card->installEventFilter(this);
     if (tab_look(which_).green_bars)
         card->use_green_progress();
     card->set_removable(!list_locked_);
@@ -250,6 +265,74 @@ VideoCard* TabPage::make_card(const QString& path, const QHash<QString, FileStat
             card->show_reason(found->reason);
     }
     return card;
+}
+
+void TabPage::_relayout()
+{
+    arrange(grid_, files_, cards_);
+    QLayout* layout = grid_->layout();
+    if (tab_tile_ && layout->indexOf(tab_tile_) >= 0)
+        return;
+    _set_tab_tile(layout->count() > 0 ? static_cast<VideoCard*>(layout->itemAt(0)->widget()) : nullptr);
+}
+
+void TabPage::_set_tab_tile(VideoCard* card)
+{
+    if (tab_tile_ == card)
+        return;
+    if (tab_tile_)
+        tab_tile_->setFocusPolicy(Qt::ClickFocus);
+    tab_tile_ = card;
+    if (card)
+        card->setFocusPolicy(Qt::StrongFocus);
+}
+
+void TabPage::_focus_tile(VideoCard* card)
+{
+    _set_tab_tile(card);
+    card->setFocus(Qt::TabFocusReason);  // moved by the keyboard: the ring shows
+    canvas_->ensureWidgetVisible(card, TileGridLayout::PAD, TileGridLayout::PAD);
+}
+
+std::optional<VideoCard*> TabPage::_tile_towards(const VideoCard* card, int key) const
+{
+    auto* layout = static_cast<TileGridLayout*>(grid_->layout());
+    const int at = layout->indexOf(card);
+    const int last = layout->count() - 1;
+    int to = at;
+    switch (key) {
+    case Qt::Key_Left: to = at - 1; break;
+    case Qt::Key_Right: to = at + 1; break;
+    case Qt::Key_Up: to = at - layout->columns(); break;
+    case Qt::Key_Down: to = std::min(at + layout->columns(), last); break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = last; break;
+    default: return std::nullopt;
+    }
+    if (at < 0 || to < 0 || to > last || to == at)
+        return nullptr;
+    return static_cast<VideoCard*>(layout->itemAt(to)->widget());
+}
+
+bool TabPage::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* card = qobject_cast<VideoCard*>(watched);
+    if (!card || card->parentWidget() != grid_)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        _set_tab_tile(card);
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        // A move off the grid's edge goes nowhere (nor scrolls the canvas).
+        if (const std::optional<VideoCard*> next = _tile_towards(card, key->key())) {
+            if (*next)
+                _focus_tile(*next);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TabPage::discard(VideoCard* card)
@@ -270,12 +353,13 @@ void TabPage::show_running(bool running)
     stop_->setVisible(running);
 }
 
-void TabPage::show_locked(bool list_locked, bool start_locked)
+void TabPage::show_locked(bool list_locked, bool start_locked, bool other_tab_busy)
 {
     const auto state = [](bool locked) { return locked ? QStringLiteral("disabled") : QStringLiteral("normal"); };
     for (RoundBtn* button : {add_, clear_, choose_})
         button->cfg({state(list_locked), std::nullopt, {}});
-    start_->cfg({state(start_locked), std::nullopt, {}});
+    const QString why = other_tab_busy ? OTHER_TAB_BUSY : QString();
+    start_->cfg({state(start_locked), std::nullopt, {{QStringLiteral("toolTip"), why}}});
     list_locked_ = list_locked;
     for (VideoCard* card : std::as_const(cards_))
         card->set_removable(!list_locked);
@@ -307,3 +391,5 @@ void TabPage::show_waiting(const QStringList& paths)
 }
 
 void TabPage::show_count(const QString& text) { count_->setText(text); }
+
+void TabPage::show_batch_share(int finished, int total) { emit title_changed(tab_title(which_, finished, total)); }

@@ -3,8 +3,11 @@
 #include "workspace/tab.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
+
+#include <optional>
 
 class CardCanvas;
 class ChunkedBuilder;
@@ -23,6 +26,9 @@ QString elide_folder(const QString& path);
 // One tab of the workspace screen: the control row above a scrolling grid of
 // tiles, one per listed file. It reports the user's presses and shows what
 // its tab's TabSession, which holds the list, tells it.
+// By keyboard: Tab reaches the controls from left to right, then the grid
+// as one stop (the tile last focused, else the first), where the arrow keys,
+// Home and End move between tiles and Delete removes the focused one.
 // Widgets by object name, with {tab} "proc" or "rest": {tab}_page (this),
 // {tab}_add_btn, {tab}_clear_btn, {tab}_sel_btn, {tab}_out_lbl, {tab}_note,
 // {tab}_btn, {tab}_cnt, _{tab}_canvas, {tab}_grid.
@@ -55,6 +61,8 @@ signals:
     void files_dropped(const QList<QUrl>& urls);
     // A tile's remove mark.
     void remove_requested(const QString& path);
+    // The notebook tab's text for this page (see tab_title).
+    void title_changed(const QString& title);
 
 public slots:
     // The tiles follow the list: new paths get a tile (showing their last
@@ -65,8 +73,11 @@ public slots:
     void show_running(bool running);
     // Controls whose presses would be ignored look disabled: with the list
     // locked, add, clear, choose and the tiles' remove marks (hidden), and
-    // drops are refused; `start_locked` the start button.
-    void show_locked(bool list_locked, bool start_locked);
+    // drops are refused; `start_locked` the start button, which says why on
+    // hover when it waits for `other_tab_busy`.
+    void show_locked(bool list_locked, bool start_locked, bool other_tab_busy);
+    // `finished` of the running batch's `total` files ended; 0 of 0: none runs.
+    void show_batch_share(int finished, int total);
     // A short note beside the controls ("已跳过 …"), gone after a few seconds.
     void show_note(const QString& text);
     void show_progress(const QString& path, double value, const QString& text);
@@ -79,6 +90,7 @@ public:
     qsizetype tiles_waiting() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -87,6 +99,14 @@ private:
     void build_controls();
     VideoCard* make_card(const QString& path, const QHash<QString, FileStatus>& status);
     void discard(VideoCard* card);
+    // Lays the grid out and keeps one tile in the Tab chain.
+    void _relayout();
+    // The tile Tab reaches; the others take the focus by click and arrow keys only.
+    void _set_tab_tile(VideoCard* card);
+    void _focus_tile(VideoCard* card);
+    // The tile at `key` from `card` (arrows, Home, End): null when the key
+    // leads off the grid, none when it is not a key that moves.
+    std::optional<VideoCard*> _tile_towards(const VideoCard* card, int key) const;
 
     const Tab which_;
     ThumbnailPool* thumbnails_;
@@ -106,4 +126,5 @@ private:
     bool list_locked_ = false;
     CardCanvas* canvas_ = nullptr;
     QWidget* grid_ = nullptr;
+    QPointer<VideoCard> tab_tile_;
 };

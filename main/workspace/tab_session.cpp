@@ -93,7 +93,11 @@ void TabSession::lock_for_batch()
     emit running_changed(true);
 }
 
-void TabSession::show_locks(bool batch_running) { emit controls_locked(state_.locked, state_.locked || batch_running); }
+void TabSession::show_locks(const TabSession* batch_tab)
+{
+    const bool other_tab_busy = batch_tab && batch_tab != this;
+    emit controls_locked(state_.locked, state_.locked || batch_tab, other_tab_busy);
+}
 
 bool TabSession::show_progress(const QString& path, double value, const QString& text)
 {
@@ -126,15 +130,16 @@ void TabSession::show_count(const QString& text) { emit count_changed(text); }
 void TabSession::show_batch_end()
 {
     emit running_changed(false);
+    emit batch_share_changed(0, 0);
     _files_changed();  // the count label shows "{n} 个文件" again
 }
 
-void TabSession::clear_after_batch(const QStringList& keep, const QStringList& retry, bool batch_running)
+void TabSession::clear_after_batch(const QStringList& keep, const QStringList& retry, const TabSession* batch_tab)
 {
     state_.locked = false;
     state_.files = keep;
     state_.status.clear();
-    show_locks(batch_running);
+    show_locks(batch_tab);
     _files_changed();
     // Fresh tiles for the files tried again.
     if (!retry.isEmpty())

@@ -28,19 +28,22 @@ public:
     // ---- for the workspace's batch ----------------------------------------
     // The list belongs to the batch from now until clear_after_batch().
     void lock_for_batch();
-    // The controls a press would be ignored on; `batch_running`: on either tab.
-    void show_locks(bool batch_running);
+    // The controls a press would be ignored on; `batch_tab`: the tab whose
+    // batch runs, null when none does.
+    void show_locks(const TabSession* batch_tab);
     // News of a listed file; false (and nothing shown) for a file no longer listed.
     bool show_progress(const QString& path, double value, const QString& text);
     bool show_failure(const QString& path, const QString& reason);
     // Files a stopped batch did not handle: waiting again.
     void show_waiting(const QStringList& paths);
     void show_count(const QString& text);
+    // `finished` files of the running batch's `total` have ended.
+    void show_share(int finished, int total) { emit batch_share_changed(finished, total); }
     // The batch has ended: the start button and the count show the list again;
     // the list stays locked until clear_after_batch().
     void show_batch_end();
     // The list after the summary: `keep` stays, then `retry` is added afresh.
-    void clear_after_batch(const QStringList& keep, const QStringList& retry, bool batch_running);
+    void clear_after_batch(const QStringList& keep, const QStringList& retry, const TabSession* batch_tab);
 
 public slots:
     // Open dialog; every chosen path not yet listed gets appended.
@@ -61,9 +64,12 @@ signals:
     void files_waiting(const QStringList& paths);
     // The count label while a batch runs ("3/40 · 剩余约 2 分钟").
     void count_changed(const QString& text);
+    // Files ended of the running batch's `total`; 0 of 0 once it has ended.
+    void batch_share_changed(int finished, int total);
     // Which of the tab's controls a press would be ignored on: the list's
-    // (add, clear, choose, remove, drop) and the start button.
-    void controls_locked(bool list_locked, bool start_locked);
+    // (add, clear, choose, remove, drop) and the start button;
+    // `other_tab_busy`: the start waits for the other tab's batch.
+    void controls_locked(bool list_locked, bool start_locked, bool other_tab_busy);
     // What an add or a drop left out ("已跳过 2 个：1 个重复，1 个不是视频").
     void files_skipped(const QString& text);
 

@@ -15,6 +15,7 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QShortcut>
 #include <QTabWidget>
 
 WorkspaceScreen::WorkspaceScreen(const QString& nickname, ThumbnailPool* thumbnails, QWidget* parent) : QWidget(parent)
@@ -32,16 +33,25 @@ WorkspaceScreen::WorkspaceScreen(const QString& nickname, ThumbnailPool* thumbna
     notebook_ = new QTabWidget(body);
     notebook_->setObjectName(QStringLiteral("notebook"));
     notebook_->setStyleSheet(notebook_style_sheet());
-    notebook_->setFocusPolicy(Qt::NoFocus);
     body_column->addWidget(notebook_);
     column->addWidget(body, 1);
     proc_ = new TabPage(Tab::proc, thumbnails);
     notebook_->addTab(proc_, tab_look(Tab::proc).title);
     rest_ = new TabPage(Tab::rest, thumbnails);
     notebook_->addTab(rest_, tab_look(Tab::rest).title);
+    for (TabPage* page : {proc_, rest_})
+        connect(page, &TabPage::title_changed, this,
+                [this, page](const QString& title) { notebook_->setTabText(notebook_->indexOf(page), title); });
 
     column->addWidget(build_footer());
     new WheelToCurrentTab(this, notebook_);
+
+    // Ctrl+O: the add dialog of the tab on show.
+    auto* add = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(add, &QShortcut::activated, this, [this] {
+        if (auto* page = qobject_cast<TabPage*>(notebook_->currentWidget()))
+            emit page->add_requested();
+    });
 }
 
 QWidget* WorkspaceScreen::build_top_bar()

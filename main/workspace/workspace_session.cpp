@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -58,6 +59,9 @@ void WorkspaceSession::attach(WorkspaceScreen& screen)
         // A batch of this tab still running (its list stays locked until cleared).
         page->follow(session, session.state().locked && processing());
     }
+    // The new screen's tab title shows how far the running batch is.
+    if (processing())
+        batch_.tab->show_share(batch_.count.finished(), batch_.count.total());
     _show_locks();
 }
 
@@ -82,7 +86,7 @@ void WorkspaceSession::_open_folders(const QStringList& folders)
 void WorkspaceSession::_show_locks()
 {
     for (TabSession* tab : tabs_)
-        tab->show_locks(processing());
+        tab->show_locks(processing() ? batch_.tab : nullptr);
 }
 
 void WorkspaceSession::start_batch(Tab tab)
@@ -102,33 +106,56 @@ void WorkspaceSession::start_batch(Tab tab)
     // The question box ran the event loop: check again that nothing started meanwhile.
     if (processing() || t.locked || t.files.isEmpty())
         return;
+    _begin_batch(session, t.files);
+}
 
+bool WorkspaceSession::_begin_batch(TabSession& session, const QStringList& files)
+{
+    const TabState& t = session.state();
+    const Tab tab = session.which();
     const JobQueue::Kind kind = tab == Tab::rest ? JobQueue::Kind::Restore : JobQueue::Kind::Process;
-    if (!runner_.start({kind, t.files, t.out.value_or(QString()), tab_look(tab).output_suffix, jobs_}))
-        return;
+    if (!runner_.start({kind, files, t.out.value_or(QString()), tab_look(tab).output_suffix, jobs_}))
+        return false;
+    ++batch_number_;
     batch_ = BatchNotes{};
     batch_.tab = &session;
-    batch_.files = t.files;
-    for (qsizetype i = 0; i < t.files.size(); ++i)
-        batch_.index.insert(t.files.at(i), static_cast<int>(i));
-    batch_.count = BatchCount(static_cast<int>(t.files.size()));
+    batch_.files = files;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        batch_.index.insert(files.at(i), static_cast<int>(i));
+    for (const QString& path : t.files)
+        if (!batch_.index.contains(path))
+            batch_.kept.append(path);
+    batch_.count = BatchCount(static_cast<int>(files.size()));
     batch_.clock.start();
     awake_.hold();
     session.lock_for_batch();
     _show_locks();
     _show_count();
+    return true;
+}
+
+bool WorkspaceSession::ask_about_batch(const QString& title, const QString& text)
+{
+    const int asked_during = batch_number_;
+    if (!dialogs_.ask(dialog_parent_, title, text, Premise::running_batch))
+        return false;
+    // The batch may have ended while the box was open: the yes is about nothing.
+    return processing() && batch_number_ == asked_during;
 }
 
 void WorkspaceSession::stop_batch(Tab tab)
 {
     if (!processing() || !session(tab).state().locked)
         return;
-    if (!dialogs_.ask(dialog_parent_, QStringLiteral("确认"), QStringLiteral("确定停止当前任务？")))
-        return;
-    runner_.stop_by_user();
+    if (ask_about_batch(QStringLiteral("确认"), QStringLiteral("确定停止当前任务？")))
+        runner_.stop_by_user();
 }
 
-void WorkspaceSession::_show_count() { batch_.tab->show_count(batch_.count.text(batch_.clock.elapsed())); }
+void WorkspaceSession::_show_count()
+{
+    batch_.tab->show_count(batch_.count.text(batch_.clock.elapsed()));
+    batch_.tab->show_share(batch_.count.finished(), batch_.count.total());
+}
 
 void WorkspaceSession::_on_done(const QString& path, const QString& output)
 {
@@ -166,6 +193,15 @@ void WorkspaceSession::_on_progress(const QString& path, double value, const QSt
     }
 }
 
+// What the summary shows and what its buttons lead to.
+struct WorkspaceSession::Summary {
+    TabSession* tab;
+    SummaryBox box;
+    QStringList folders;       // opened by OPEN_FOLDER
+    QStringList failed_paths;  // tried again by RETRY_FAILED
+    QStringList keep;          // listed files that stay after the clear
+};
+
 void WorkspaceSession::_on_finished(int ok)
 {
     const BatchNotes notes = std::move(batch_);
@@ -176,15 +212,18 @@ void WorkspaceSession::_on_finished(int ok)
     tab->show_batch_end();
     if (dialog_parent_ && !dialog_parent_->window()->isActiveWindow())
         QApplication::alert(dialog_parent_->window());
+    // "Stop?" or "close and stop?" would now ask about nothing: gone before the summary.
+    dialogs_.close_batch_questions();
 
-    QStringList fails, failed_paths;
+    Summary summary{tab, {}, {}, {}, {}};
+    QStringList fails;
     QList<FailedFile> details;
     for (const Failure& failure : notes.failures) {
         fails.append(failure.shown.name);
-        failed_paths.append(failure.path);
+        summary.failed_paths.append(failure.path);
         details.append(failure.shown);
     }
-    SummaryBox box;
+    SummaryBox& box = summary.box;
     box.warning = !fails.isEmpty();
     box.title = QStringLiteral("完成");
     box.text =
@@ -193,22 +232,45 @@ void WorkspaceSession::_on_finished(int ok)
             : batch_summary(tab->which(), ok, fails);
     box.details = failure_details(details);
     const TabState& t = tab->state();
-    QStringList folders = t.out ? QStringList{*t.out} : notes.output_folders;
-    if (folders.size() > FOLDERS_OPENED_MOST)
-        folders = folders.mid(0, 1);
-    if (!folders.isEmpty())
+    summary.folders = t.out ? QStringList{*t.out} : notes.output_folders;
+    if (summary.folders.size() > FOLDERS_OPENED_MOST)
+        summary.folders = summary.folders.mid(0, 1);
+    if (!summary.folders.isEmpty())
         box.actions.append(OPEN_FOLDER);
-    if (!failed_paths.isEmpty())
+    if (!summary.failed_paths.isEmpty())
         box.actions.append(RETRY_FAILED);
-    const int choice = dialogs_.summary(dialog_parent_, box);
-    const QString chosen = choice >= 0 ? box.actions.value(choice) : QString();
-    if (chosen == OPEN_FOLDER)
-        _open_folders(folders);
+    // Files a stop left unhandled stay, and so do those a retry did not take.
+    QSet<QString> staying(notes.kept.cbegin(), notes.kept.cend());
+    if (notes.left)
+        staying.unite(QSet<QString>(notes.left->cbegin(), notes.left->cend()));
+    for (const QString& path : t.files)
+        if (staying.contains(path))
+            summary.keep.append(path);
 
-    // The list goes a moment after the box is closed, failed files too;
-    // files a stop left unhandled stay. A retry brings the failed ones back.
-    const QStringList keep = notes.left.value_or(QStringList());
-    const QStringList retry = chosen == RETRY_FAILED ? failed_paths : QStringList();
-    QTimer::singleShot(clear_delay_ms_, tab,
-                       [this, tab, keep, retry] { tab->clear_after_batch(keep, retry, processing()); });
+    // A question still open (sign-out?) is answered first: never two boxes at one spot.
+    dialogs_.when_none_open(tab, [this, summary] { _show_summary(summary); });
+}
+
+void WorkspaceSession::_show_summary(const Summary& summary)
+{
+    TabSession* tab = summary.tab;
+    const int choice = dialogs_.summary(dialog_parent_, summary.box);
+    const QString chosen = choice >= 0 ? summary.box.actions.value(choice) : QString();
+    if (chosen == OPEN_FOLDER)
+        _open_folders(summary.folders);
+
+    // A retry starts at once on the failed files, on fresh tiles, without
+    // asking again (unless another batch has started since).
+    const bool retry = chosen == RETRY_FAILED;
+    if (retry && !processing()) {
+        tab->clear_after_batch(summary.keep, summary.failed_paths, nullptr);
+        _begin_batch(*tab, summary.failed_paths);
+        return;
+    }
+    // The list goes a moment after the box is closed, failed files too.
+    const QStringList keep = summary.keep;
+    const QStringList again = retry ? summary.failed_paths : QStringList();
+    QTimer::singleShot(clear_delay_ms_, tab, [this, tab, keep, again] {
+        tab->clear_after_batch(keep, again, processing() ? batch_.tab : nullptr);
+    });
 }

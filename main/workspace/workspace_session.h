@@ -33,6 +33,10 @@ public:
     TabSession& session(Tab which) const { return *tabs_[index(which)]; }
     const TabState& tab(Tab which) const;
     bool processing() const { return runner_.processing(); }
+    // A yes/no question about the running batch (stop it? close the window?).
+    // It closes unanswered when the batch ends; true only for a yes given
+    // while that same batch still runs.
+    bool ask_about_batch(const QString& title, const QString& text);
 
     // Connects a new screen: its pages follow their tabs, presses come here.
     void attach(WorkspaceScreen& screen);
@@ -57,6 +61,11 @@ private:
     void _on_failed(const QString& path, const QString& reason, const QString& details);
     void _on_stopped(const QStringList& left);
     void _on_finished(int ok);
+    // The batch of `files` (listed on `session`), without a question.
+    bool _begin_batch(TabSession& session, const QStringList& files);
+    // The summary's box, then what its buttons ask for and the list's clear.
+    struct Summary;
+    void _show_summary(const Summary& summary);
     void _show_count();
     void _show_locks();
     // Opens each folder; one that cannot be opened is named in a box instead.
@@ -71,6 +80,7 @@ private:
     struct BatchNotes {
         TabSession* tab = nullptr;  // whose files the batch took
         QStringList files;          // as the batch took them
+        QStringList kept;           // listed files the batch did not take (a retry's)
         QHash<QString, int> index;  // path -> place in `files`
         BatchCount count{0};
         QElapsedTimer clock;
@@ -81,6 +91,7 @@ private:
         std::optional<QStringList> left;  // set when stopped: the files not handled
     };
     BatchNotes batch_;
+    int batch_number_ = 0;  // counts the batches started: tells one from the next
     SleepInhibitor awake_;
 
     Dialogs& dialogs_;

@@ -53,6 +53,7 @@ private slots:
     void text_too_long_for_a_qr_code();
     void expired_stops_polling();
     void refresh_ends_every_chain();
+    void refresh_by_keyboard();
     void confirmed_signs_in_data();
     void confirmed_signs_in();
     void confirmed_without_a_usable_user_data();
@@ -389,6 +390,24 @@ void SigninTest::refresh_ends_every_chain()
     QCOMPARE(checked.mid(checked.indexOf(second)).count(first), 0);
     QVERIFY(!app->signin().token());
     QVERIFY(!app->signin().login_closed());
+}
+
+void SigninTest::refresh_by_keyboard()
+{
+    auto app = make_app(60000);
+    const QString first = show_qr(*app);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(test_gui::activate(app->window()));
+
+    // Tab reaches the refresh button, which shows it has the focus; Space presses it.
+    QTest::keyClick(app->window(), Qt::Key_Tab);
+    RoundBtn* refresh = refresh_button(*app);
+    QVERIFY(refresh);
+    QVERIFY(refresh->hasFocus());
+    QVERIFY(refresh->focus_ring_shown());
+    QTest::keyClick(refresh, Qt::Key_Space);
+    QCOMPARE(status_label(*app)->text(), QStringLiteral("⏳ 正在获取二维码…"));
+    QVERIFY(QTest::qWaitFor([&] { return shows_qr_image(*app) && app->signin().login_session() != first; }, WAIT_MS));
 }
 
 void SigninTest::confirmed_signs_in_data()

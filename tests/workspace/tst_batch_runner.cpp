@@ -18,14 +18,17 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
 
 using Kind = ScriptedDialogs::Kind;
+Q_DECLARE_METATYPE(Tab)
 
 namespace {
 
@@ -70,12 +73,15 @@ private slots:
     void closing_the_window_stops_the_batch();
     void stop_keeps_the_files_not_handled();
     void stop_ends_every_running_job();
-    void retry_brings_back_the_failed_files();
+    void retry_runs_the_failed_files_at_once();
     void output_folders_open_data();
     void output_folders_open();
     void drop_adds_the_videos_of_folders();
     void question_open_while_things_change_data();
     void question_open_while_things_change();
+    void batch_end_while_a_question_is_open_data();
+    void batch_end_while_a_question_is_open();
+    void other_tab_sees_the_running_batch();
 
 private:
     // A fresh folder for one test row.
@@ -586,15 +592,16 @@ void BatchRunnerTest::stop_ends_every_running_job()
         QTRY_COMPARE(tile_parts::plbl(w.card(Tab::proc, path))->text(), QStringLiteral("等待中"));
 }
 
-void BatchRunnerTest::retry_brings_back_the_failed_files()
+void BatchRunnerTest::retry_runs_the_failed_files_at_once()
 {
     const QString dir = folder(QStringLiteral("retry"));
     const QStringList paths{
         make(Source::good, dir + QStringLiteral("/a.mp4")), make(Source::text, dir + QStringLiteral("/b.mp4")),
         make(Source::good, dir + QStringLiteral("/c.mp4")), make(Source::silent, dir + QStringLiteral("/d.mp4"))};
+    const QStringList failed{paths.at(1), paths.at(3)};
     Workspace w(dialogs_);
     w.add_proc(paths);
-    dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
+    dialogs_.expected_boxes.append({QStringLiteral("完成"), QStringLiteral("完成")});
     dialogs_.summary_choices.enqueue(QStringLiteral("重试失败的文件"));
     w.start(Tab::proc);
     QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 120000);
@@ -604,23 +611,28 @@ void BatchRunnerTest::retry_brings_back_the_failed_files()
     QVERIFY2(box.details.startsWith(QStringLiteral("b.mp4\n原因：")), qPrintable(box.details));
     QVERIFY2(box.details.contains(QStringLiteral("\n\nd.mp4\n原因：")), qPrintable(box.details));
     QVERIFY2(box.details.contains(QStringLiteral("处理日志：\n  ")), qPrintable(box.details));
-    // The failed tiles say why, beside the status.
-    VideoCard* failed = w.card(Tab::proc, paths.at(1));
-    QCOMPARE(tile_parts::plbl(failed)->text(), QStringLiteral("✗ 失败"));
-    QVERIFY(!tile_parts::rlbl(failed)->isHidden());
-    QVERIFY(!tile_parts::rlbl(failed)->text().isEmpty());
-    QCOMPARE(failed->width(), VideoCard::TILE_W);
-    QCOMPARE(failed->height(), w.card(Tab::proc, paths.at(0))->height());  // as tall as a done tile
 
-    // After the clear, exactly the failed files are back, on fresh tiles.
-    QTRY_VERIFY_WITH_TIMEOUT(w.state(Tab::proc).files == (QStringList{paths.at(1), paths.at(3)}), 10000);
-    QTRY_COMPARE(w.page(Tab::proc)->card_count(), 2);
-    for (const QString& path : {paths.at(1), paths.at(3)}) {
-        VideoCard* card = w.card(Tab::proc, path);
-        QVERIFY(card);
-        QCOMPARE(tile_parts::plbl(card)->text(), QStringLiteral("等待中"));
-        QVERIFY(tile_parts::rlbl(card)->isHidden());
-    }
+    // The retry is a batch of exactly the failed files, started with no
+    // second press and no second question.
+    QCOMPARE(w.state(Tab::proc).files, failed);
+    QVERIFY(w.state(Tab::proc).locked);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs_.boxes().size() == 2, 120000);
+    QCOMPARE(dialogs_.boxes().last().text, QStringLiteral("成功 0，失败 2\n• b.mp4\n• d.mp4"));
+    qsizetype questions = 0;
+    for (const auto& call : std::as_const(dialogs_.calls))
+        questions += call.kind == Kind::Ask ? 1 : 0;
+    QCOMPARE(questions, 1);
+
+    // Until the clear, the failed tiles say why, beside the status, at a waiting tile's size.
+    VideoCard* tile = w.card(Tab::proc, paths.at(1));
+    QVERIFY(tile);
+    QCOMPARE(tile_parts::plbl(tile)->text(), QStringLiteral("✗ 失败"));
+    QVERIFY(!tile_parts::rlbl(tile)->isHidden());
+    QVERIFY(!tile_parts::rlbl(tile)->text().isEmpty());
+    const VideoCard waiting(nullptr, paths.at(0));
+    QCOMPARE(tile->size(), waiting.size());
+    // Then the list goes, failed files too.
+    QTRY_VERIFY_WITH_TIMEOUT(w.state(Tab::proc).files.isEmpty(), 10000);
     QVERIFY(!w.state(Tab::proc).locked);
 }
 
@@ -740,6 +752,117 @@ void BatchRunnerTest::question_open_while_things_change()
     QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.boxes().isEmpty(), 120000);
     QCOMPARE(dialogs_.boxes().first().text, QStringLiteral("全部还原成功！共 1 个"));
     QCOMPARE(test_media::entries(dir).filter(QStringLiteral("_已处理")), QStringList());
+}
+
+void BatchRunnerTest::batch_end_while_a_question_is_open_data()
+{
+    QTest::addColumn<QString>("question");  // asked by the button or the window's close
+    QTest::addColumn<bool>("moot");         // the batch's end closes it unanswered
+    QTest::newRow("stop: closed, then the summary") << QStringLiteral("stop") << true;
+    QTest::newRow("window's close: closed, then the summary") << QStringLiteral("close") << true;
+    QTest::newRow("sign-out: the summary waits for the answer") << QStringLiteral("logout") << false;
+}
+
+void BatchRunnerTest::batch_end_while_a_question_is_open()
+{
+    QFETCH(QString, question);
+    QFETCH(bool, moot);
+    const QString dir = folder(QStringLiteral("question-") + question);
+    Workspace w(dialogs_, {}, nullptr, 1, 0);
+    w.root()->show();
+    w.add_proc({make(Source::good, dir + QStringLiteral("/a.mp4"))});
+    w.start(Tab::proc);
+    QVERIFY(w.processing());
+
+    // The batch ends while the question is open; the yes comes after that.
+    dialogs_.answers.enqueue(true);
+    dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
+    qsizetype boxes_when_it_ended = -1;
+    dialogs_.while_asking = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(!w.processing(), 120000);
+        boxes_when_it_ended = dialogs_.boxes().size();
+    };
+    const qsizetype before = dialogs_.calls.size();
+    bool window_closed = false;
+    if (question == QLatin1StringView("stop"))
+        press(w.button(Tab::proc, "_stop_btn"));
+    else if (question == QLatin1StringView("close"))
+        window_closed = w.root()->close();
+    else
+        press(test_gui::named<RoundBtn>(w.root(), QStringLiteral("logout_btn")));
+    QTRY_COMPARE(dialogs_.boxes().size(), 1);
+
+    // One box at a time (a summary over an open question is unexpected):
+    // a moot question closes first; a lasting one is answered first.
+    QList<Kind> kinds;
+    for (const auto& call : dialogs_.calls.mid(before))
+        kinds.append(call.kind);
+    QCOMPARE(kinds, moot ? (QList<Kind>{Kind::Ask, Kind::Closed, Kind::Info}) : (QList<Kind>{Kind::Ask, Kind::Info}));
+    QCOMPARE(boxes_when_it_ended, moot ? 1 : 0);
+    QCOMPARE(dialogs_.boxes().first().text, QStringLiteral("全部处理成功！共 1 个视频"));
+
+    // The late yes: to "stop?" and "close?" it does nothing, the window
+    // stays, and closing now asks nothing; sign-out goes ahead.
+    const bool signed_out = test_gui::named<QWidget>(w.root(), QStringLiteral("login_qr_frame")) != nullptr;
+    QCOMPARE(signed_out, question == QLatin1StringView("logout"));
+    QVERIFY(!window_closed);
+    QVERIFY(w.root()->isVisible());
+    QTRY_VERIFY(w.state(Tab::proc).files.isEmpty());
+    const qsizetype calls = dialogs_.calls.size();
+    QVERIFY(w.root()->close());
+    QCOMPARE(dialogs_.calls.size(), calls);
+}
+
+void BatchRunnerTest::other_tab_sees_the_running_batch()
+{
+    // A process batch, seen from the restore tab (an hour-long clip is a long
+    // job to process; to restore, it is not always one).
+    const Tab running = Tab::proc;
+    const Tab other = Tab::rest;
+    const QString title = QStringLiteral("  🎬  视频处理 1/2  ");  // one of two files ended
+    const QString busy = QStringLiteral("另一个标签页正在处理，完成后才能开始");
+    const QString dir = folder(QStringLiteral("busy-title"));
+    const QStringList paths{make(Source::good, dir + QStringLiteral("/a.mp4")),
+                            make(Source::hour, dir + QStringLiteral("/b.mp4"))};
+    Workspace w(dialogs_);
+    w.root()->show();
+    // Not by pressing: on a shown window a press lands on the tab on show.
+    for (const auto& [tab, files] : {std::pair{running, paths}, std::pair{other, QStringList{paths.at(0)}}}) {
+        dialogs_.files.enqueue(files);
+        w.app->workspace().add_files(tab);
+        QTRY_COMPARE(w.page(tab)->tiles_waiting(), 0);
+    }
+    const int at = w.notebook()->indexOf(w.page(running));
+    const QString idle_title = w.notebook()->tabText(at);
+    QCOMPARE(w.start_btn(other)->toolTip(), QString());
+    dialogs_.answers.enqueue(true);
+    w.app->workspace().start_batch(running);
+
+    QTRY_COMPARE_WITH_TIMEOUT(w.notebook()->tabText(at), title, 120000);
+    // The other tab's grey start says why, on hover too; the running one has its own text.
+    QVERIFY(w.start_btn(other)->disabled());
+    QCOMPARE(w.start_btn(other)->toolTip(), busy);
+    QCOMPARE(w.start_btn(running)->toolTip(), QString());
+    QCOMPARE(w.notebook()->tabText(1 - at), tab_look(other).title);
+    const QPoint centre = w.start_btn(other)->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, centre, w.start_btn(other)->mapToGlobal(centre));
+    QApplication::sendEvent(w.start_btn(other), &hover);
+    QTRY_COMPARE(QToolTip::text(), busy);
+    QToolTip::hideText();
+
+    // A new screen shows the same.
+    w.sign_in_again();
+    QTRY_COMPARE(w.notebook()->tabText(w.notebook()->indexOf(w.page(running))), title);
+    QCOMPARE(w.start_btn(other)->toolTip(), busy);
+
+    // Stopped, the title and the start button are as before.
+    dialogs_.answers.enqueue(true);
+    dialogs_.expected_boxes.enqueue(QStringLiteral("完成"));
+    w.app->workspace().stop_batch(running);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.processing(), 30000);
+    QCOMPARE(w.notebook()->tabText(at), idle_title);
+    QVERIFY(!w.start_btn(other)->disabled());
+    QCOMPARE(w.start_btn(other)->toolTip(), QString());
 }
 
 QTEST_MAIN(BatchRunnerTest)

@@ -238,8 +238,10 @@ void WorkspaceSessionTest::summary_and_retry_follow_the_list()
     session.add_files(tab);
     dialogs_.answers.enqueue(true);
     dialogs_.expected_boxes.enqueue(u"完成"_s);
-    if (!retried.isEmpty())
+    if (!retried.isEmpty()) {
         dialogs_.summary_choices.enqueue(u"重试失败的文件"_s);
+        dialogs_.expected_boxes.enqueue(u"完成"_s);  // the retry's
+    }
     session.start_batch(tab);
     QVERIFY(session.processing());
     QVERIFY(session.tab(tab).locked);
@@ -248,19 +250,30 @@ void WorkspaceSessionTest::summary_and_retry_follow_the_list()
     const ScriptedDialogs::Call box = dialogs_.boxes().first();
     QCOMPARE(box.text, summary);
     QCOMPARE(int(box.kind), int(retried.isEmpty() ? Kind::Info : Kind::Warning));
-    // Each failure once: on its tile and in the details.
-    QCOMPARE(failed.size(), retried.size());
+    // Each failure once in the details (and once on its tile, below).
     for (const QString& name : retried)
         QCOMPARE(box.details.count(name + u"\n原因："_s), 1);
-    QCOMPARE(running.size(), 2);
-    QCOMPARE(running.last().at(0).toBool(), false);
 
-    // The list clears after the box; a retry brings back the failed files, in list order.
+    // A retry starts a batch of the failed files at once, in list order,
+    // without a second question; after its summary the list goes.
+    if (!retried.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(dialogs_.boxes().size() == 2, 120000);
+        const ScriptedDialogs::Call again = dialogs_.boxes().last();
+        QVERIFY2(again.text.startsWith(u"成功 0，失败 %1"_s.arg(retried.size())), qPrintable(again.text));
+        QStringList names;
+        for (const QString& block : again.details.split(u"\n\n"_s))
+            names.append(block.section(u'\n', 0, 0));
+        QCOMPARE(names, retried);
+    }
+    QCOMPARE(failed.size(), 2 * retried.size());  // once in each batch
+    QCOMPARE(running.size(), retried.isEmpty() ? 2 : 4);
+    QCOMPARE(running.last().at(0).toBool(), false);
+    qsizetype questions = 0;
+    for (const ScriptedDialogs::Call& call : std::as_const(dialogs_.calls))
+        questions += call.kind == Kind::Ask ? 1 : 0;
+    QCOMPARE(questions, 1);
     QTRY_VERIFY(!session.tab(tab).locked);
-    QStringList names;
-    for (const QString& path : session.tab(tab).files)
-        names.append(QFileInfo(path).fileName());
-    QCOMPARE(names, retried);
+    QCOMPARE(session.tab(tab).files, QStringList());
 }
 
 void WorkspaceSessionTest::one_batch_at_a_time_over_both_tabs()
@@ -277,8 +290,9 @@ void WorkspaceSessionTest::one_batch_at_a_time_over_both_tabs()
     dialogs_.answers.enqueue(true);
     session.start_batch(Tab::proc);
     QVERIFY(session.processing());
-    // The other tab: its list stays free, its start is locked and does nothing.
-    QCOMPARE(rest_locks.last(), (QList<QVariant>{false, true}));
+    // The other tab: its list stays free, its start is locked (because of
+    // the other tab's batch) and does nothing.
+    QCOMPARE(rest_locks.last(), (QList<QVariant>{false, true, true}));
     const qsizetype calls = dialogs_.calls.size();
     session.start_batch(Tab::rest);
     session.stop_batch(Tab::rest);

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEnterEvent>
 #include <QMessageBox>
+#include <QTest>
 
 namespace test_gui {
 
@@ -16,6 +17,17 @@ void hover(QWidget* widget, bool inside)
         QEvent event(QEvent::Leave);
         QCoreApplication::sendEvent(widget, &event);
     }
+}
+
+bool activate(QWidget* window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window))
+        return false;
+    if (QWidget* holder = QApplication::focusWidget())
+        holder->clearFocus();
+    return true;
 }
 
 QStringList open_dialogs()

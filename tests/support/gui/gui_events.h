@@ -18,6 +18,11 @@ T* named(const QWidget* root, const QString& name)
     return root ? root->findChild<T*>(name) : nullptr;
 }
 
+// Shows `window`, makes it the active window and takes away the focus its
+// activation gave, so the next setFocus() is a change of focus; false when
+// the window did not become active.
+bool activate(QWidget* window);
+
 // Title and text of every message box or other dialog open now, so a
 // cleanup() can fail on one nobody expected.
 QStringList open_dialogs();

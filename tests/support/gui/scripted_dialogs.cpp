@@ -11,11 +11,17 @@ void ScriptedDialogs::box(Kind kind, const QString& title, const QString& text)
         unexpected.append(calls.last());
 }
 
-bool ScriptedDialogs::ask(QWidget*, const QString& title, const QString& text)
+bool ScriptedDialogs::ask(QWidget*, const QString& title, const QString& text, Premise premise)
 {
     record(Kind::Ask, title, text);
-    if (auto hook = std::exchange(while_asking, {}))
-        hook();
+    std::function<void()> close_as_moot;
+    if (premise == Premise::running_batch)
+        close_as_moot = [this, title, text] { record(Kind::Closed, title, text); };
+    {
+        const OpenDialogs::Held held = open_.hold(close_as_moot);
+        if (auto hook = std::exchange(while_asking, {}))
+            hook();
+    }
     if (answers.isEmpty()) {
         unexpected.append(calls.last());
         return false;
@@ -45,6 +51,8 @@ QString ScriptedDialogs::pick_folder(QWidget*, const QString& title)
 
 int ScriptedDialogs::summary(QWidget*, const SummaryBox& summary_box)
 {
+    if (open_.any_open())
+        unexpected.append({Kind::Info, summary_box.title, QStringLiteral("a summary over an open question")});
     box(summary_box.warning ? Kind::Warning : Kind::Info, summary_box.title, summary_box.text);
     calls.last().details = summary_box.details;
     calls.last().actions = summary_box.actions;

@@ -12,10 +12,13 @@
 // dialog nobody expected is recorded in `unexpected` (and answered
 // no/cancel): a question or picker with no queued answer, and a message box
 // whose title is not next in `expected_boxes`. A test's cleanup() fails on
-// anything in `unexpected`.
+// anything in `unexpected`, and so does a summary shown while a question is
+// still open (two boxes at the same spot). A question about the running
+// batch that the batch's end closes is recorded as `Closed`; its queued
+// answer is still returned, as an answer given at that moment would be.
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Info, Warning, Error, Ask, OpenFiles, PickFolder, OpenFolder };
+    enum class Kind { Info, Warning, Error, Ask, Closed, OpenFiles, PickFolder, OpenFolder };
     struct Call {
         Kind kind;
         QString title;
@@ -42,7 +45,7 @@ public:
     void info(QWidget*, const QString& title, const QString& text) override { box(Kind::Info, title, text); }
     void warning(QWidget*, const QString& title, const QString& text) override { box(Kind::Warning, title, text); }
     void error(QWidget*, const QString& title, const QString& text) override { box(Kind::Error, title, text); }
-    bool ask(QWidget*, const QString& title, const QString& text) override;
+    bool ask(QWidget*, const QString& title, const QString& text, Premise premise = Premise::lasting) override;
     QStringList open_files(QWidget*, const QString& title, const QString& filters) override;
     QString pick_folder(QWidget*, const QString& title) override;
     // Recorded as an information or warning box (with its details and actions).
