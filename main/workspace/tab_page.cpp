@@ -251,6 +251,8 @@ void TabPage::show_files(const QStringList& files, const QHash<QString, FileStat
     count_->setText(QStringLiteral("%1 个文件").arg(files_.size()));
 }
 
+void TabPage::focus_add() { add_->setFocus(Qt::OtherFocusReason); }
+
 VideoCard* TabPage::make_card(const QString& path, const QHash<QString, FileStatus>& status)
 {
     auto* card = new VideoCard(grid_, path, thumbnails_);

@@ -46,6 +46,8 @@ public:
     // Shows the tab as it is and from now on what it tells; `running`: the
     // tab's batch is under way.
     void follow(const TabSession& session, bool running);
+    // Puts the focus on the add button, without the keyboard's focus ring.
+    void focus_add();
 
     // Tiles of `files` in list order, in rows of four where they fit and of
     // three below; other children of the grid are hidden.

@@ -54,6 +54,17 @@ WorkspaceScreen::WorkspaceScreen(const QString& nickname, ThumbnailPool* thumbna
     });
 }
 
+void WorkspaceScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The screen opens with the focus on "添加视频", not on the first control
+    // of the chain, sign-out: a stray Enter adds videos instead of signing out.
+    if (!shown_before_) {
+        shown_before_ = true;
+        proc_->focus_add();
+    }
+}
+
 QWidget* WorkspaceScreen::build_top_bar()
 {
     QFrame* bar = make_band(this, C::BG0, 52);

@@ -26,6 +26,9 @@ public:
 signals:
     void logout_requested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* build_top_bar();
     QWidget* build_info_bar(const QString& nickname);
@@ -35,4 +38,5 @@ private:
     QLabel* avatar_ = nullptr;
     TabPage* proc_ = nullptr;
     TabPage* rest_ = nullptr;
+    bool shown_before_ = false;
 };

@@ -61,6 +61,7 @@ private slots:
     void tiles_by_keyboard_data();
     void tiles_by_keyboard();
     void locked_tiles_stay_on_delete();
+    void opens_with_the_focus_on_add();
 
 private:
     QStringList paths(int count) const
@@ -239,6 +240,21 @@ void WorkspaceKeysTest::locked_tiles_stay_on_delete()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QCOMPARE(w.state(Tab::proc).files, paths(2));
     QCOMPARE(w.page(Tab::proc)->card_count(), 2);
+}
+
+// A fresh workspace takes Enter as "add videos", never as "sign out".
+void WorkspaceKeysTest::opens_with_the_focus_on_add()
+{
+    Workspace w(dialogs_);
+    w.root()->show();
+    QApplication::setActiveWindow(w.root());
+    QVERIFY(QTest::qWaitForWindowActive(w.root()));
+    QCOMPARE(focused(), tab_look(Tab::proc).name + QStringLiteral("_add_btn"));
+    QVERIFY(!test_gui::named<RoundBtn>(w.root(), QStringLiteral("proc_add_btn"))->focus_ring_shown());
+    dialogs_.files.enqueue({});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(dialogs_.calls.size(), 1);
+    QCOMPARE(int(dialogs_.calls.last().kind), int(ScriptedDialogs::Kind::OpenFiles));
 }
 
 QTEST_MAIN(WorkspaceKeysTest)
