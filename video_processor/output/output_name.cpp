@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <utility>
@@ -90,12 +89,22 @@ QString base_name(const QString& source_path)
 
 bool looks_like_output(const QString& path)
 {
-    static const QRegularExpression PROCESSED(QRegularExpression::escape(PROCESSED_SUFFIX) +
-                                                  QStringLiteral("(_[0-9]+)?") + QRegularExpression::escape(EXTENSION) +
-                                                  QLatin1Char('$'),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    return name.contains(RESTORED_SUFFIX) || PROCESSED.match(name).hasMatch();
+    // By hand, not by a regular expression: the Windows build's tests hung
+    // under Wine matching one.
+    QStringView name(path);
+    name = name.mid(name.lastIndexOf(u'/') + 1);
+    if (name.contains(RESTORED_SUFFIX))
+        return true;
+    if (!name.endsWith(EXTENSION, Qt::CaseInsensitive))
+        return false;
+    name.chop(EXTENSION.size());
+    qsizetype digits = 0;
+    while (digits < name.size() && name.at(name.size() - 1 - digits).isDigit() &&
+           name.at(name.size() - 1 - digits).unicode() < 128)
+        ++digits;
+    if (digits > 0 && digits < name.size() && name.at(name.size() - 1 - digits) == u'_')
+        name.chop(digits + 1);
+    return name.endsWith(PROCESSED_SUFFIX, Qt::CaseInsensitive);
 }
 
 QString choose(const QString& source_path, const QString& out_dir, const QString& suffix)
