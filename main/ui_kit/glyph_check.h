@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QString>
 
-// Whether `text` set in `font` gets a real glyph for every character from one
-// of the font's families (installed under that very name). A system without a colour
+// Whether `text` set in `font` gets a real glyph for every character, from the
+// font or from any font the system falls back to. A system without a colour
 // emoji font (an older or stripped Windows, Wine) has no glyph for "🎬": such
 // a mark would be drawn as nothing, or as an empty box, and still take its room.
 bool has_glyphs(const QFont& font, const QString& text);

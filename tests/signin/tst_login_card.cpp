@@ -65,6 +65,13 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, drawn);
+#ifdef Q_OS_WIN
+        // The Windows build's tests run on the offscreen platform without a
+        // font folder of their own: its font engine reports a glyph for a
+        // character no font has.
+        if (!drawn)
+            QEXPECT_FAIL("", "the offscreen platform's fonts on Windows", Continue);
+#endif
         QCOMPARE(has_glyphs(ui_font(10), text), drawn);
     }
 
