@@ -56,8 +56,6 @@ bool is_temp_name(const QString& name)
 
 QString reason(const std::error_code& error)
 {
-    if (held_by_another_program(error))
-        return HELD_BY_ANOTHER_PROGRAM;
     if (error.category() == std::generic_category())
         return io_failure_text(error.value());  // says "磁盘空间不足" when the disk is full
     if (error == std::errc::no_space_on_device)
@@ -65,9 +63,19 @@ QString reason(const std::error_code& error)
     return QString::fromLocal8Bit(error.message());
 }
 
-void throw_rename_error(const std::error_code& error, const QString& final_path)
+void throw_write_error(const std::error_code& error, const QString& final_path)
 {
     throw JobError(QStringLiteral("无法写入输出文件 %1: %2").arg(shown(final_path), reason(error)));
+}
+
+// A rename that held_retry gave up on. Only there does "held" mean another
+// program had the file: elsewhere an access denied is just that (Windows
+// gives the same code for both).
+void throw_rename_error(const std::error_code& error, const QString& final_path)
+{
+    if (held_by_another_program(error))
+        throw JobError(QStringLiteral("无法写入输出文件 %1: %2").arg(shown(final_path), HELD_BY_ANOTHER_PROGRAM));
+    throw_write_error(error, final_path);
 }
 
 }  // namespace
@@ -132,7 +140,7 @@ void PendingOutput::commit(bool allow_empty)
     // holds the whole output or what it held before, never a hole.
     if (flush_on_commit) {
         if (const std::error_code error = hold_.flush())
-            throw_rename_error(error, final_path_);
+            throw_write_error(error, final_path_);
     }
     hold_.release_for_rename();
     if (claim_)
