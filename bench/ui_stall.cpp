@@ -8,10 +8,12 @@
 // between two of its firings: the longest time the window could not answer.
 // Usage: orvane-ui-bench [--files N]   (300 by default)
 //        orvane-ui-bench --videos DIR  (real files and thumbnails: see ui_thumbs.h)
+//        orvane-ui-bench --memory DIR [--cycles N]  (resident size: see ui_memory.h)
 //        run under a real display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
 
 #include "stall_meter.h"
 #include "ui_kit/styles.h"
+#include "ui_memory.h"
 #include "ui_thumbs.h"
 #include "widgets/video_card.h"
 #include "workspace/tab_page.h"
@@ -39,6 +41,11 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--videos")); at >= 0 && at + 1 < args.size())
         return run_thumbnail_bench(args.at(at + 1));
+    if (const qsizetype at = args.indexOf(QStringLiteral("--memory")); at >= 0 && at + 1 < args.size()) {
+        const qsizetype cycles_at = args.indexOf(QStringLiteral("--cycles"));
+        const int cycles = cycles_at >= 0 && cycles_at + 1 < args.size() ? args.at(cycles_at + 1).toInt() : 5;
+        return run_memory_bench(args.at(at + 1), std::max(1, cycles));
+    }
     if (const qsizetype at = args.indexOf(QStringLiteral("--files")); at >= 0 && at + 1 < args.size())
         count = std::max(1, args.at(at + 1).toInt());
 

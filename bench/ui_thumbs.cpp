@@ -1,6 +1,7 @@
 #include "ui_thumbs.h"
 
 #include "stall_meter.h"
+#include "tab_fill.h"
 #include "widgets/frame_grab.h"
 #include "widgets/thumbnail_pool.h"
 #include "widgets/video_card.h"
@@ -50,18 +51,6 @@ const int CHILDREN = 0;
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
 
-QStringList videos_in(const QString& folder)
-{
-    const QDir dir(folder);
-    QStringList files;
-    for (const QString& name : dir.entryList({QStringLiteral("*.mp4"), QStringLiteral("*.avi"), QStringLiteral("*.mkv"),
-                                              QStringLiteral("*.mov"), QStringLiteral("*.wmv"), QStringLiteral("*.flv"),
-                                              QStringLiteral("*.webm")},
-                                             QDir::Files, QDir::Name))
-        files << QFileInfo(dir.filePath(name)).absoluteFilePath();
-    return files;
-}
-
 // (a): a tab fills with real tiles and their pictures.
 void fill_a_tab(const QStringList& files)
 {
@@ -70,21 +59,12 @@ void fill_a_tab(const QStringList& files)
     page.resize(1028, 560);
     page.show();
 
-    const auto pictures_shown = [&page, &files] {
-        int shown = 0;
-        for (const QString& file : files) {
-            if (const VideoCard* card = page.card(file);
-                card && !card->findChild<QLabel*>(QStringLiteral("thumb_lbl"))->pixmap().isNull())
-                ++shown;
-        }
-        return shown;
-    };
     StallMeter meter;
     QElapsedTimer clock;
     int pictures = 0;
     qint64 last_picture_ns = 0;
     const auto look = [&] {
-        if (const int now = pictures_shown(); now > pictures) {
+        if (const int now = bench::pictures_shown(page, files); now > pictures) {
             pictures = now;
             last_picture_ns = clock.nsecsElapsed();
         }
@@ -95,14 +75,7 @@ void fill_a_tab(const QStringList& files)
     clock.start();
     page.show_files(files, {});
     const auto count = static_cast<qsizetype>(files.size());
-    while (page.card_count() < count || page.tiles_waiting() > 0 || pool.pending() > 0) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        look();
-    }
-    // Pictures are posted before their request stops being pending: show those still queued.
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    look();
+    bench::wait_until_settled(page, pool, files, look);
     const qint64 settled_ns = clock.nsecsElapsed();
     meter.stop();
     const double cpu = cpu_seconds(SELF) - cpu_before;
@@ -188,7 +161,7 @@ void compare_with_program(const QStringList& files)
 
 int run_thumbnail_bench(const QString& folder)
 {
-    const QStringList files = videos_in(folder);
+    const QStringList files = bench::videos_in(folder);
     if (files.isEmpty()) {
         std::fprintf(stderr, "no videos in %s\n", qPrintable(folder));
         return 2;

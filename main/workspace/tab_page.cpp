@@ -1,5 +1,6 @@
 #include "workspace/tab_page.h"
 
+#include "runtime/free_memory.h"
 #include "ui_kit/elided_label.h"
 #include "ui_kit/fonts.h"
 #include "ui_kit/palette.h"
@@ -24,9 +25,10 @@
 
 namespace {
 
-constexpr qsizetype FOLDER_WHOLE = 23;  // longest path shown whole
-constexpr qsizetype FOLDER_TAIL = 20;   // characters kept after "…"
-constexpr int NOTE_MS = 6000;           // how long a note stays
+constexpr qsizetype FOLDER_WHOLE = 23;   // longest path shown whole
+constexpr qsizetype FOLDER_TAIL = 20;    // characters kept after "…"
+constexpr int NOTE_MS = 6000;            // how long a note stays
+constexpr int GIVE_BACK_DELAY_MS = 300;  // after a clear, before the free heap goes back
 const QString OTHER_TAB_BUSY = QStringLiteral("另一个标签页正在处理，完成后才能开始");
 
 }  // namespace
@@ -213,6 +215,7 @@ void TabPage::arrange(QWidget* grid, const QStringList& files, const QHash<QStri
 void TabPage::show_files(const QStringList& files, const QHash<QString, FileStatus>& status)
 {
     const QSet<QString> listed(files.cbegin(), files.cend());
+    const bool emptied = files.isEmpty() && !cards_.isEmpty();
     // A focused tile that goes hands the focus to the tile taking its place.
     int focus_place = -1;
     for (auto it = cards_.begin(); it != cards_.end();) {
@@ -249,6 +252,9 @@ void TabPage::show_files(const QStringList& files, const QHash<QString, FileStat
     }
     canvas_->show_hint(files_.isEmpty());
     count_->setText(QStringLiteral("%1 个文件").arg(files_.size()));
+    // Once the tiles (deleted later) and their pictures are gone.
+    if (emptied)
+        QTimer::singleShot(GIVE_BACK_DELAY_MS, this, [] { give_back_free_memory(); });
 }
 
 void TabPage::focus_add() { add_->setFocus(Qt::OtherFocusReason); }
