@@ -1,7 +1,7 @@
 #include "tab_fill.h"
 
-#include "widgets/video_card.h"
 #include "widgets/thumbnail_pool.h"
+#include "widgets/video_card.h"
 #include "workspace/tab_page.h"
 
 #include <QCoreApplication>

@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <cstdio>
 
