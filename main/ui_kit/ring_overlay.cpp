@@ -3,6 +3,8 @@
 #include <QFocusEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 RingOverlay::RingOverlay(QWidget* parent, int width) : QWidget(parent), width_(width)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -20,13 +22,23 @@ void RingOverlay::set_colour(const QColor& colour)
 
 void RingOverlay::paintEvent(QPaintEvent*)
 {
+    // Drawn in the window's own pixels. At a fractional scale (125 %) a widget
+    // can start half a pixel into a row; a line one logical pixel from its
+    // bottom then rounds onto the first row outside the widget and is lost.
+    // The edges here are the rows and columns the widget really covers.
     QPainter painter(this);
-    const int w = width_;
-    const QRect r = rect();
-    painter.fillRect(QRect(r.left(), r.top(), r.width(), w), colour_);
-    painter.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), colour_);
-    painter.fillRect(QRect(r.left(), r.top(), w, r.height()), colour_);
-    painter.fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), colour_);
+    const QTransform to_device = painter.deviceTransform();
+    const QRectF mapped = to_device.mapRect(QRectF(rect()));
+    const int left = qRound(mapped.left());
+    const int top = qRound(mapped.top());
+    const int right = qRound(mapped.right());
+    const int bottom = qRound(mapped.bottom());
+    const int w = std::max(1, qRound(width_ * devicePixelRatioF()));
+    painter.setTransform(to_device.inverted());
+    painter.fillRect(QRect(left, top, right - left, w), colour_);
+    painter.fillRect(QRect(left, bottom - w, right - left, w), colour_);
+    painter.fillRect(QRect(left, top, w, bottom - top), colour_);
+    painter.fillRect(QRect(right - w, top, w, bottom - top), colour_);
 }
 
 bool RingOverlay::eventFilter(QObject* watched, QEvent* event)

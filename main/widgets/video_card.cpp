@@ -32,6 +32,7 @@ constexpr int XBTN_TOP = 4;
 constexpr qsizetype FILENAME_MAX_SHOWN = 260;
 // Between the status and a failure's reason on their shared line.
 constexpr int REASON_GAP = 6;
+constexpr int BORDER_WIDTH = 1;
 constexpr int FOCUS_RING_WIDTH = 2;
 
 // Where the last folder separator of `path` is; -1 when it has none.
@@ -54,9 +55,10 @@ QString name_tooltip(const QString& path, const QString& clean_name)
 VideoCard::VideoCard(QWidget* parent, const QString& path, ThumbnailPool* thumbnails)
     : QFrame(parent), filepath(path), filename(last_component(path))
 {
-    setFrameStyle(QFrame::Box | QFrame::Plain);
-    setLineWidth(1);
-    set_text_colour(*this, C::LINE2);  // WindowText draws the plain border
+    // The border is an overlay (made in _build) that draws on whole device
+    // pixels; the frame only keeps its room.
+    setFrameStyle(QFrame::NoFrame);
+    setContentsMargins(1, 1, 1, 1);
     fill_background(*this, C::BG2);
     _build();
     _load_thumb(thumbnails);
@@ -163,6 +165,7 @@ void VideoCard::_build()
     // of tiles never change height.
     setFixedSize(TILE_W, sizeHint().height());
     _place_xbtn();
+    (new RingOverlay(this, BORDER_WIDTH))->set_colour(qcolor(C::LINE2));
     ring_ = new FocusRing(this, FOCUS_RING_WIDTH, qcolor(C::BLUE));
 
     thumb_frame->setObjectName(QStringLiteral("thumb_frame"));
