@@ -93,7 +93,7 @@ void fill_a_tab(const QStringList& files)
     const double cpu_before = cpu_seconds(SELF);
     meter.start();
     clock.start();
-    page.show_files(files, {});
+    page.show_files(files);
     const auto count = static_cast<qsizetype>(files.size());
     while (page.card_count() < count || page.tiles_waiting() > 0 || pool.pending() > 0) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
