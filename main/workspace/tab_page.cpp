@@ -7,6 +7,7 @@
 #include "ui_kit/screen_parts.h"
 #include "ui_kit/widget_colours.h"
 #include "widgets/video_card.h"
+#include "workspace/batch_count.h"
 #include "workspace/card_canvas.h"
 #include "workspace/chunked_builder.h"
 #include "workspace/tab_session.h"
@@ -160,7 +161,7 @@ void TabPage::build_controls()
         look.main_fg);
     named(start_, "_btn");
     add_padded(*row, start_, 4, 4);
-    count_ = make_label(controls, QStringLiteral("0 个文件"), ui_font(9), C::TEXT2);
+    count_ = make_label(controls, BatchCount::files_text(0), ui_font(9), C::TEXT2);
     named(count_, "_cnt");
     add_padded(*row, count_, 12, 12);
     page_column->addWidget(controls);
@@ -239,7 +240,7 @@ void TabPage::show_files(const QStringList& files)
             add_->setFocus(Qt::TabFocusReason);
     }
     canvas_->show_hint(files_.isEmpty());
-    count_->setText(QStringLiteral("%1 个文件").arg(files_.size()));
+    count_->setText(BatchCount::files_text(files_.size()));
 }
 
 void TabPage::focus_add() { add_->setFocus(Qt::OtherFocusReason); }
