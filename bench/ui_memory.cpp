@@ -57,10 +57,10 @@ int run_memory_bench(const QString& folder, int cycles)
     double first_clear = 0;
     double last_clear = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
-        page.show_files(files, {});
+        page.show_files(files);
         const int pictures = bench::wait_until_settled(page, pool, files);
         const double added = resident_mib();
-        page.show_files({}, {});
+        page.show_files({});
         let_clear_settle();
         last_clear = resident_mib();
         if (cycle == 1)

@@ -60,7 +60,7 @@ int main(int argc, char* argv[])
 
     // (a) every file at once, until the last tile is built and the layout settled.
     meter.start();
-    page.show_files(files, {});
+    page.show_files(files);
     while (page.card_count() < count || page.tiles_waiting() > 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     for (int i = 0; i < 5; ++i)
@@ -74,7 +74,7 @@ int main(int argc, char* argv[])
     QStringList left = files;
     for (int i = 0; i < removals; ++i) {
         left.removeFirst();
-        page.show_files(left, {});
+        page.show_files(left);
         QCoreApplication::processEvents();
     }
     meter.stop();
@@ -83,7 +83,7 @@ int main(int argc, char* argv[])
 
     // (c) the rest at once.
     meter.start();
-    page.show_files({}, {});
+    page.show_files({});
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     meter.stop();

@@ -73,7 +73,7 @@ void fill_a_tab(const QStringList& files)
     const double cpu_before = cpu_seconds(SELF);
     meter.start();
     clock.start();
-    page.show_files(files, {});
+    page.show_files(files);
     const auto count = static_cast<qsizetype>(files.size());
     bench::wait_until_settled(page, pool, files, look);
     const qint64 settled_ns = clock.nsecsElapsed();

@@ -156,7 +156,7 @@ bool App::_close_window()
 
 void App::_shutdown()
 {
-    _stop_batch();
+    workspace_->shutdown();  // the running batch, without a summary
     if (thumbnails)
         thumbnails->stop();
     background_work.stop_all();

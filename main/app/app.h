@@ -24,7 +24,7 @@ class QWidget;
 struct AppOptions {
     Dialogs* dialogs = nullptr;                    // required, outlives App
     std::shared_ptr<const ServiceClient> service;  // null: built from config
-    std::unique_ptr<VideoProcessor> processor;     // null: located in the working directory
+    std::unique_ptr<VideoProcessor> processor;     // null: a default one
     bool show_first_screen = true;                 // false: no screen until a sign-in is held
     int poll_interval_ms = 2000;
     int welcome_delay_ms = 900;
@@ -79,17 +79,6 @@ private:
     void _logout();
     void _show_main();
     void _load_avatar(QLabel* label, const QString& url);
-    // The workspace's buttons, which WorkspaceSession answers itself.
-    void _add_proc();
-    void _add_rest();
-    void _clear_proc();
-    void _clear_rest();
-    void _sel_proc_out();
-    void _sel_rest_out();
-    void _start_proc();
-    void _start_rest();
-    // Window close: stops the running batch (see WorkspaceSession::shutdown).
-    void _stop_batch();
 
     QWidget* root = nullptr;  // the one top-level window
     std::unique_ptr<VideoProcessor> processor;

@@ -80,13 +80,4 @@ void App::_show_main()
 
 void App::_load_avatar(QLabel* label, const QString& url) { load_avatar(background_work, service->tls(), *label, url); }
 
-void App::_add_proc() { workspace_->add_files(Tab::proc); }
-void App::_add_rest() { workspace_->add_files(Tab::rest); }
-void App::_clear_proc() { workspace_->clear_files(Tab::proc); }
-void App::_clear_rest() { workspace_->clear_files(Tab::rest); }
-void App::_sel_proc_out() { workspace_->choose_output(Tab::proc); }
-void App::_sel_rest_out() { workspace_->choose_output(Tab::rest); }
-void App::_start_proc() { workspace_->start_batch(Tab::proc); }
-void App::_start_rest() { workspace_->start_batch(Tab::rest); }
 bool App::processing() const { return workspace_->processing(); }
-void App::_stop_batch() { workspace_->shutdown(); }

@@ -34,6 +34,9 @@ constexpr qsizetype FILENAME_MAX_SHOWN = 260;
 constexpr int REASON_GAP = 6;
 constexpr int BORDER_WIDTH = 1;
 constexpr int FOCUS_RING_WIDTH = 2;
+const QString WAITING_TEXT = QStringLiteral("等待中");
+const QString DONE_TEXT = QStringLiteral("✓ 完成");
+const QString FAILED_TEXT = QStringLiteral("✗ 失败");
 
 // Where the last folder separator of `path` is; -1 when it has none.
 qsizetype last_separator(const QString& path) { return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')); }
@@ -136,7 +139,7 @@ void VideoCard::_build()
 
     // The status and, after a failure, the reason's first words beside it:
     // one line whatever the tile shows, so a failure never changes its height.
-    plbl = make_label(this, QStringLiteral("等待中"), ui_font(8), C::TEXT2, C::BG2);
+    plbl = make_label(this, WAITING_TEXT, ui_font(8), C::TEXT2, C::BG2);
     plbl->setMaximumWidth(THUMB_W);
     rlbl = make_label(this, {}, ui_font(8), C::TEXT2, C::BG2);
     rlbl->hide();
@@ -225,7 +228,6 @@ void VideoCard::show_thumbnail(const QImage& image)
 
 void VideoCard::update_progress(double val, const QString& text)
 {
-    pbar->setValue(std::clamp(static_cast<int>(val), pbar->minimum(), pbar->maximum()));
     QString shown = text;
     const char* colour = C::TEXT2;
     if (!text.isEmpty()) {
@@ -234,11 +236,34 @@ void VideoCard::update_progress(double val, const QString& text)
         else if (val == 0 && text.contains(QStringLiteral("失败")))
             colour = C::RED;
     } else if (val >= 100) {
-        shown = QStringLiteral("✓ 完成");
+        shown = DONE_TEXT;
         colour = C::GREEN;
     } else {
         shown = QString::number(static_cast<int>(val)) + u'%';
     }
+    _show_status(val, shown, colour);
+}
+
+void VideoCard::show_state(const FileState& state)
+{
+    switch (state.outcome) {
+    case FileState::Outcome::waiting:
+    case FileState::Outcome::stopped: reset_waiting(); break;
+    case FileState::Outcome::running:
+        // The engine's last step ("处理完成！") is at 100, in green as a done file.
+        _show_status(state.percent, state.step, state.percent >= 100 ? C::GREEN : C::TEXT2);
+        break;
+    case FileState::Outcome::done: _show_status(100, DONE_TEXT, C::GREEN); break;
+    case FileState::Outcome::failed:
+        _show_status(0, FAILED_TEXT, C::RED);
+        show_reason(state.reason);
+        break;
+    }
+}
+
+void VideoCard::_show_status(double val, const QString& shown, const char* colour)
+{
+    pbar->setValue(std::clamp(static_cast<int>(val), pbar->minimum(), pbar->maximum()));
     set_fitted_text(*plbl, shown, THUMB_W);
     set_text_colour(*plbl, colour);
     if (colour == C::RED && !reason_.isEmpty()) {
@@ -270,7 +295,7 @@ void VideoCard::reset_waiting()
 {
     _set_reason({});
     pbar->setValue(0);
-    set_fitted_text(*plbl, QStringLiteral("等待中"), THUMB_W);
+    set_fitted_text(*plbl, WAITING_TEXT, THUMB_W);
     set_text_colour(*plbl, C::TEXT2);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/file_state.h"
+
 #include <QFrame>
 #include <QPixmap>
 
@@ -29,6 +31,10 @@ public:
     VideoCard(QWidget* parent, const QString& filepath, ThumbnailPool* thumbnails = nullptr);
 
     void update_progress(double val, const QString& text = {});
+    // The file's state: waiting (also once stopped) as a new tile, running
+    // with its step, done "✓ 完成" in green, failed "✗ 失败" in red with its
+    // reason. The colour follows the outcome, whatever the texts say.
+    void show_state(const FileState& state);
     // Why the file failed, beside the status on its line (cut to what the line
     // leaves; whole as the tooltip of the status and of the tile). Any later
     // status other than a failure hides it. The tile keeps its size.
@@ -62,6 +68,9 @@ private:
     void _load_thumb(ThumbnailPool* thumbnails);
     void _place_xbtn();
     void _set_reason(const QString& clean);
+    // The bar at `val`, `shown` in `colour` as the status; a failure's reason
+    // stays beside a red status only.
+    void _show_status(double val, const QString& shown, const char* colour);
     void show_thumbnail(const QImage& image);
     bool eventFilter(QObject* watched, QEvent* event) override;
 

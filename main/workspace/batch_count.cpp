@@ -6,7 +6,7 @@
 namespace {
 
 // No estimate before this share of the batch is done: the first seconds of a
-// job (start-up, the extraction) say little about the rest.
+// job (opening and probing its source) say little about the rest.
 constexpr double SHARE_BEFORE_ESTIMATE = 0.02;
 
 }  // namespace

@@ -15,8 +15,6 @@
 namespace {
 
 const QString PREPARING = QStringLiteral("准备…");
-const QString DONE = QStringLiteral("✓ 完成");
-const QString FAILED = QStringLiteral("✗ 失败");
 
 }  // namespace
 
@@ -88,16 +86,14 @@ void BatchRunner::_batch_thread(const BatchPlan& plan, const std::shared_ptr<Sto
     events.progress = [&](int index, int percent, const QString& text) {
         progress(plan.files.at(index), percent, text);
     };
-    // Each tile moves as its own job ends; a job cut short by a stop says
+    // Each file's outcome is told as its own job ends; a job cut short by a stop says
     // nothing here (its file counts as not handled).
     events.finished = [&](int index, const JobResult& result) {
         const QString& path = plan.files.at(index);
         if (result.state == JobResult::State::Done) {
-            progress(path, 100, DONE);
             post.send([this, path, output = result.output] { emit file_done(path, output); });
         } else if (result.state == JobResult::State::Failed) {
             qCDebug(lcBatch) << "file failed:" << QFileInfo(path).fileName() << result.error.left(200);
-            progress(path, 0, FAILED);
             post.send([this, path, reason = result.error, details = result.details] {
                 emit file_failed(path, reason, details);
             });

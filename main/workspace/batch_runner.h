@@ -48,6 +48,7 @@ public:
     void stop_by_user();
 
 signals:
+    // A file's job is under way: "准备…" as its turn comes, then the engine's steps.
     void progress(const QString& path, double value, const QString& text);
     // A file's job wrote `output`.
     void file_done(const QString& path, const QString& output);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/file_state.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -12,13 +14,6 @@ enum class Tab { proc, rest };
 
 inline constexpr Tab TABS[] = {Tab::proc, Tab::rest};
 
-// Last progress shown for a file, so a rebuilt tile shows where its batch is.
-struct FileStatus {
-    double value = 0;
-    QString text;
-    QString reason = {};  // why the file failed (one line), when it did
-};
-
 // One tab's state; it outlives the workspace screen.
 struct TabState {
     // Paths as the open dialog returned them, in order, none twice (exact text).
@@ -28,7 +23,11 @@ struct TabState {
     // The list belongs to its batch from the start until it is cleared after
     // the summary: add, clear, remove, choose and start do nothing meanwhile.
     bool locked = false;
-    QHash<QString, FileStatus> status;
+    // Each listed file's state, set by its batch's news; a file without an
+    // entry is waiting. Tiles only show it, also those built later.
+    QHash<QString, FileState> states;
+
+    FileState state_of(const QString& path) const { return states.value(path); }
 };
 
 // A tab's fixed texts and colours.

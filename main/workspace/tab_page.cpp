@@ -8,6 +8,7 @@
 #include "ui_kit/screen_parts.h"
 #include "ui_kit/widget_colours.h"
 #include "widgets/video_card.h"
+#include "workspace/batch_count.h"
 #include "workspace/card_canvas.h"
 #include "workspace/chunked_builder.h"
 #include "workspace/tab_session.h"
@@ -48,23 +49,19 @@ TabPage::TabPage(Tab which, ThumbnailPool* thumbnails, QWidget* parent)
     setObjectName(tab_look(which).name + QStringLiteral("_page"));
     fill_background(*this, C::BG1);
     setAcceptDrops(true);
-    builder_ = new ChunkedBuilder(this, [this](const QString& path) {
-        cards_.insert(path, make_card(path, pending_status_));
-        pending_status_.remove(path);
-    });
+    builder_ = new ChunkedBuilder(this, [this](const QString& path) { cards_.insert(path, make_card(path)); });
     connect(builder_, &ChunkedBuilder::slice_built, this, [this] { _relayout(); });
     build_controls();
 }
 
 void TabPage::follow(const TabSession& session, bool running)
 {
+    session_ = &session;
     // These connections die with the page.
     connect(&session, &TabSession::files_changed, this, &TabPage::show_files);
     connect(&session, &TabSession::output_changed, this, &TabPage::show_output);
     connect(&session, &TabSession::running_changed, this, &TabPage::show_running);
-    connect(&session, &TabSession::file_progress, this, &TabPage::show_progress);
-    connect(&session, &TabSession::file_failed, this, &TabPage::show_failure);
-    connect(&session, &TabSession::files_waiting, this, &TabPage::show_waiting);
+    connect(&session, &TabSession::file_state_changed, this, &TabPage::show_file_state);
     connect(&session, &TabSession::count_changed, this, &TabPage::show_count);
     connect(&session, &TabSession::controls_locked, this, &TabPage::show_locked);
     connect(&session, &TabSession::batch_share_changed, this, &TabPage::show_batch_share);
@@ -72,7 +69,7 @@ void TabPage::follow(const TabSession& session, bool running)
 
     // Lists and folders outlive the screen: show them as they are.
     const TabState& state = session.state();
-    show_files(state.files, state.status);
+    show_files(state.files);
     if (state.out)
         show_output(*state.out);
     if (running)
@@ -166,7 +163,7 @@ void TabPage::build_controls()
         look.main_fg);
     named(start_, "_btn");
     add_padded(*row, start_, 4, 4);
-    count_ = make_label(controls, QStringLiteral("0 个文件"), ui_font(9), C::TEXT2);
+    count_ = make_label(controls, BatchCount::files_text(0), ui_font(9), C::TEXT2);
     named(count_, "_cnt");
     add_padded(*row, count_, 12, 12);
     page_column->addWidget(controls);
@@ -212,7 +209,7 @@ void TabPage::arrange(QWidget* grid, const QStringList& files, const QHash<QStri
     }
 }
 
-void TabPage::show_files(const QStringList& files, const QHash<QString, FileStatus>& status)
+void TabPage::show_files(const QStringList& files)
 {
     const QSet<QString> listed(files.cbegin(), files.cend());
     const bool emptied = files.isEmpty() && !cards_.isEmpty();
@@ -230,17 +227,12 @@ void TabPage::show_files(const QStringList& files, const QHash<QString, FileStat
     }
     // New tiles are built a slice at a time, so many files never hold the window.
     QStringList fresh;
-    for (const QString& path : files) {
-        if (cards_.contains(path))
-            continue;
-        fresh.append(path);
-        if (const auto found = status.constFind(path); found != status.constEnd())
-            pending_status_.insert(path, *found);
-    }
+    for (const QString& path : files)
+        if (!cards_.contains(path))
+            fresh.append(path);
     files_ = files;
     // The queue is made afresh: tiles no longer listed are not built.
     builder_->clear();
-    pending_status_.removeIf([&listed](const auto& entry) { return !listed.contains(entry.key()); });
     builder_->enqueue(fresh);
     _relayout();
     if (focus_place >= 0) {
@@ -251,7 +243,7 @@ void TabPage::show_files(const QStringList& files, const QHash<QString, FileStat
             add_->setFocus(Qt::TabFocusReason);
     }
     canvas_->show_hint(files_.isEmpty());
-    count_->setText(QStringLiteral("%1 个文件").arg(files_.size()));
+    count_->setText(BatchCount::files_text(files_.size()));
     // Once the tiles (deleted later) and their pictures are gone.
     if (emptied)
         QTimer::singleShot(GIVE_BACK_DELAY_MS, this, [] { give_back_free_memory(); });
@@ -259,7 +251,7 @@ void TabPage::show_files(const QStringList& files, const QHash<QString, FileStat
 
 void TabPage::focus_add() { add_->setFocus(Qt::OtherFocusReason); }
 
-VideoCard* TabPage::make_card(const QString& path, const QHash<QString, FileStatus>& status)
+VideoCard* TabPage::make_card(const QString& path)
 {
     auto* card = new VideoCard(grid_, path, thumbnails_);
     connect(card, &VideoCard::remove_requested, this, &TabPage::remove_requested);
@@ -267,11 +259,9 @@ VideoCard* TabPage::make_card(const QString& path, const QHash<QString, FileStat
     if (tab_look(which_).green_bars)
         card->use_green_progress();
     card->set_removable(!list_locked_);
-    if (const auto found = status.constFind(path); found != status.constEnd()) {
-        card->update_progress(found->value, found->text);
-        if (!found->reason.isEmpty())
-            card->show_reason(found->reason);
-    }
+    // The state as it is now: news that came while the tile waited included.
+    if (session_)
+        card->show_state(session_->state().state_of(path));
     return card;
 }
 
@@ -379,23 +369,10 @@ void TabPage::show_note(const QString& text)
     note_timer_->start(NOTE_MS);
 }
 
-void TabPage::show_progress(const QString& path, double value, const QString& text)
+void TabPage::show_file_state(const QString& path, const FileState& state)
 {
     if (VideoCard* card = cards_.value(path))
-        card->update_progress(value, text);
-}
-
-void TabPage::show_failure(const QString& path, const QString& reason)
-{
-    if (VideoCard* card = cards_.value(path))
-        card->show_reason(reason);
-}
-
-void TabPage::show_waiting(const QStringList& paths)
-{
-    for (const QString& path : paths)
-        if (VideoCard* card = cards_.value(path))
-            card->reset_waiting();
+        card->show_state(state);
 }
 
 void TabPage::show_count(const QString& text) { count_->setText(text); }

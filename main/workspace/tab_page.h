@@ -67,9 +67,10 @@ signals:
     void title_changed(const QString& title);
 
 public slots:
-    // The tiles follow the list: new paths get a tile (showing their last
-    // status), unlisted tiles go, all in list order; the count follows too.
-    void show_files(const QStringList& files, const QHash<QString, FileStatus>& status);
+    // The tiles follow the list: new paths get a tile (showing the file's
+    // state as the followed tab has it when the tile is built), unlisted
+    // tiles go, all in list order; the count follows too.
+    void show_files(const QStringList& files);
     void show_output(const QString& folder);
     // The start button's text and the stop button.
     void show_running(bool running);
@@ -82,9 +83,9 @@ public slots:
     void show_batch_share(int finished, int total);
     // A short note beside the controls ("已跳过 …"), gone after a few seconds.
     void show_note(const QString& text);
-    void show_progress(const QString& path, double value, const QString& text);
-    void show_failure(const QString& path, const QString& reason);
-    void show_waiting(const QStringList& paths);
+    // The file's tile shows `state`; a tile still to be built reads the
+    // state from the tab when it is built.
+    void show_file_state(const QString& path, const FileState& state);
     void show_count(const QString& text);
 
 public:
@@ -99,7 +100,7 @@ protected:
 
 private:
     void build_controls();
-    VideoCard* make_card(const QString& path, const QHash<QString, FileStatus>& status);
+    VideoCard* make_card(const QString& path);
     void discard(VideoCard* card);
     // Lays the grid out and keeps one tile in the Tab chain.
     void _relayout();
@@ -112,15 +113,15 @@ private:
 
     const Tab which_;
     ThumbnailPool* thumbnails_;
-    QHash<QString, VideoCard*> cards_;  // children of the grid, deleted by this page
-    QStringList files_;                 // as last shown
+    QPointer<const TabSession> session_;  // followed; holds each file's state
+    QHash<QString, VideoCard*> cards_;    // children of the grid, deleted by this page
+    QStringList files_;                   // as last shown
     RoundBtn* add_ = nullptr;
     RoundBtn* clear_ = nullptr;
     RoundBtn* choose_ = nullptr;
     RoundBtn* start_ = nullptr;
     RoundBtn* stop_ = nullptr;
     ChunkedBuilder* builder_ = nullptr;
-    QHash<QString, FileStatus> pending_status_;  // status of tiles still to be built
     QLabel* count_ = nullptr;
     QLabel* out_ = nullptr;
     ElidedLabel* note_ = nullptr;

@@ -23,7 +23,7 @@ TabSession::TabSession(Tab which, Dialogs& dialogs, QWidget* dialog_parent, QObj
 {
 }
 
-void TabSession::_files_changed() { emit files_changed(state_.files, state_.status); }
+void TabSession::_files_changed() { emit files_changed(state_.files); }
 
 void TabSession::add_files()
 {
@@ -63,7 +63,7 @@ void TabSession::remove_file(const QString& path)
     if (state_.locked)
         return;
     state_.files.removeOne(path);
-    state_.status.remove(path);
+    state_.states.remove(path);
     _files_changed();
 }
 
@@ -72,7 +72,7 @@ void TabSession::clear_files()
     if (state_.locked)
         return;
     state_.files.clear();
-    state_.status.clear();
+    state_.states.clear();
     _files_changed();
 }
 
@@ -99,30 +99,14 @@ void TabSession::show_locks(const TabSession* batch_tab)
     emit controls_locked(state_.locked, state_.locked || batch_tab, other_tab_busy);
 }
 
-bool TabSession::show_progress(const QString& path, double value, const QString& text)
+bool TabSession::set_file_state(const QString& path, const FileState& state)
 {
     // Only for a file still listed: a late update never brings back a cleared one.
     if (!state_.files.contains(path))
         return false;
-    state_.status.insert(path, {value, text});
-    emit file_progress(path, value, text);
+    state_.states.insert(path, state);
+    emit file_state_changed(path, state);
     return true;
-}
-
-bool TabSession::show_failure(const QString& path, const QString& reason)
-{
-    if (!state_.files.contains(path))
-        return false;
-    state_.status[path].reason = reason;
-    emit file_failed(path, reason);
-    return true;
-}
-
-void TabSession::show_waiting(const QStringList& paths)
-{
-    for (const QString& path : paths)
-        state_.status.remove(path);
-    emit files_waiting(paths);
 }
 
 void TabSession::show_count(const QString& text) { emit count_changed(text); }
@@ -138,7 +122,7 @@ void TabSession::clear_after_batch(const QStringList& keep, const QStringList& r
 {
     state_.locked = false;
     state_.files = keep;
-    state_.status.clear();
+    state_.states.clear();
     show_locks(batch_tab);
     _files_changed();
     // Fresh tiles for the files tried again.

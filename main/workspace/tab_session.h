@@ -3,7 +3,6 @@
 #include "workspace/skipped_files.h"
 #include "workspace/tab.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -31,11 +30,9 @@ public:
     // The controls a press would be ignored on; `batch_tab`: the tab whose
     // batch runs, null when none does.
     void show_locks(const TabSession* batch_tab);
-    // News of a listed file; false (and nothing shown) for a file no longer listed.
-    bool show_progress(const QString& path, double value, const QString& text);
-    bool show_failure(const QString& path, const QString& reason);
-    // Files a stopped batch did not handle: waiting again.
-    void show_waiting(const QStringList& paths);
+    // News of a listed file's batch; false (and nothing kept) for a file no
+    // longer listed.
+    bool set_file_state(const QString& path, const FileState& state);
     void show_count(const QString& text);
     // `finished` files of the running batch's `total` have ended.
     void show_share(int finished, int total) { emit batch_share_changed(finished, total); }
@@ -55,13 +52,11 @@ public slots:
     void drop_files(const QList<QUrl>& urls);
 
 signals:
-    void files_changed(const QStringList& files, const QHash<QString, FileStatus>& status);
+    // The list; each file's state is in state().
+    void files_changed(const QStringList& files);
     void output_changed(const QString& folder);
     void running_changed(bool running);
-    void file_progress(const QString& path, double value, const QString& text);
-    void file_failed(const QString& path, const QString& reason);
-    // Tiles of files a stopped batch did not handle go back to waiting.
-    void files_waiting(const QStringList& paths);
+    void file_state_changed(const QString& path, const FileState& state);
     // The count label while a batch runs ("3/40 · 剩余约 2 分钟").
     void count_changed(const QString& text);
     // Files ended of the running batch's `total`; 0 of 0 once it has ended.

@@ -164,6 +164,8 @@ void WorkspaceSession::_on_done(const QString& path, const QString& output)
         batch_.output_folders.append(folder);
     if (const auto at = batch_.index.constFind(path); at != batch_.index.constEnd())
         batch_.count.set_finished(*at);
+    if (batch_.tab->set_file_state(path, FileState::done()))
+        _show_count();
 }
 
 void WorkspaceSession::_on_failed(const QString& path, const QString& reason, const QString& details)
@@ -173,19 +175,20 @@ void WorkspaceSession::_on_failed(const QString& path, const QString& reason, co
         batch_.failures.insert(*at, {path, {QFileInfo(path).fileName(), line, details}});
         batch_.count.set_finished(*at);
     }
-    if (batch_.tab->show_failure(path, line))
+    if (batch_.tab->set_file_state(path, FileState::failed(line)))
         _show_count();
 }
 
 void WorkspaceSession::_on_stopped(const QStringList& left)
 {
     batch_.left = left;
-    batch_.tab->show_waiting(left);
+    for (const QString& path : left)
+        batch_.tab->set_file_state(path, FileState::stopped());
 }
 
 void WorkspaceSession::_on_progress(const QString& path, double value, const QString& text)
 {
-    if (!batch_.tab->show_progress(path, value, text))
+    if (!batch_.tab->set_file_state(path, FileState::running(value, text)))
         return;
     if (const auto at = batch_.index.constFind(path); at != batch_.index.constEnd() && processing()) {
         batch_.count.set_progress(*at, value);

@@ -16,6 +16,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(FileState)
+
 class VideoCardTest : public QObject {
     Q_OBJECT
 private slots:
@@ -24,6 +26,8 @@ private slots:
     void starts_waiting_with_placeholder();
     void update_progress_data();
     void update_progress();
+    void show_state_data();
+    void show_state();
     void remove_mark();
     void remove_mark_may_drop_the_tile();
     void geometry_data();
@@ -174,6 +178,54 @@ void VideoCardTest::update_progress()
     QCOMPARE(tile_parts::pbar(&card)->value(), bar);
     // Only the label tells the outcome: the bar keeps its style.
     QCOMPARE(tile_parts::pbar(&card)->property("orvane_bar_colour").toString(), QString::fromLatin1(C::BLUE));
+}
+
+void VideoCardTest::show_state_data()
+{
+    QTest::addColumn<FileState>("state");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<QString>("reason");  // beside the status; empty: hidden
+
+    const QString green = QString::fromLatin1(C::GREEN);
+    const QString red = QString::fromLatin1(C::RED);
+    const QString muted = QString::fromLatin1(C::TEXT2);
+
+    QTest::newRow("waiting") << FileState{} << u"等待中"_s << muted << 0 << QString();
+    QTest::newRow("turn comes") << FileState::running(5, u"准备…"_s) << u"准备…"_s << muted << 5 << QString();
+    // The outcome decides the colour, never the words of a step.
+    QTest::newRow("step with a failure's word")
+        << FileState::running(0, u"读取失败，正在重试"_s) << u"读取失败，正在重试"_s << muted << 0 << QString();
+    QTest::newRow("engine's last step") << FileState::running(100, u"处理完成！"_s) << u"处理完成！"_s << green << 100
+                                        << QString();
+    QTest::newRow("done") << FileState::done() << u"✓ 完成"_s << green << 100 << QString();
+    QTest::newRow("failed") << FileState::failed(u"磁盘空间不足"_s) << u"✗ 失败"_s << red << 0 << u"磁盘空间不足"_s;
+    QTest::newRow("failed without a reason") << FileState::failed({}) << u"✗ 失败"_s << red << 0 << QString();
+    QTest::newRow("stopped: waiting again") << FileState::stopped() << u"等待中"_s << muted << 0 << QString();
+}
+
+void VideoCardTest::show_state()
+{
+    QFETCH(FileState, state);
+    QFETCH(QString, shown);
+    QFETCH(QString, colour);
+    QFETCH(int, bar);
+    QFETCH(QString, reason);
+
+    VideoCard card(nullptr, u"/v/a.mp4"_s);
+    // Start from a state that differs in colour, value and reason, so a stale one shows.
+    if (state.outcome == FileState::Outcome::failed)
+        card.show_state(FileState::running(40, u"正在处理音频..."_s));
+    else
+        card.show_state(FileState::failed(u"找不到文件"_s));
+    card.show_state(state);
+    QCOMPARE(tile_parts::plbl(&card)->text(), shown);
+    QCOMPARE(fg(tile_parts::plbl(&card)), QColor(colour));
+    QCOMPARE(tile_parts::pbar(&card)->value(), bar);
+    QCOMPARE(tile_parts::rlbl(&card)->isHidden(), reason.isEmpty());
+    QCOMPARE(tile_parts::rlbl(&card)->text(), reason);
+    QCOMPARE(card.toolTip(), reason.isEmpty() ? QString() : Qt::convertFromPlainText(reason, Qt::WhiteSpaceNormal));
 }
 
 void VideoCardTest::remove_mark()

@@ -37,7 +37,7 @@ void TileBorder::every_edge_of_every_tile_is_drawn()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QCOMPARE(page.devicePixelRatioF(), SCALE);
-    page.show_files(files, {});
+    page.show_files(files);
     QTRY_COMPARE(page.card_count(), files.size());
     QTRY_COMPARE(page.tiles_waiting(), 0);
     QTest::qWait(50);

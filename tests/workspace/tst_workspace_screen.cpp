@@ -10,7 +10,9 @@
 #include "ui_kit/round_btn.h"
 #include "widgets/video_card.h"
 #include "workspace/card_canvas.h"
+#include "workspace/tab_session.h"
 #include "workspace/tile_grid_layout.h"
+#include "workspace/workspace_session.h"
 
 #include <config.h>
 
@@ -26,6 +28,8 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
+
+Q_DECLARE_METATYPE(FileState)
 
 namespace {
 
@@ -93,6 +97,8 @@ private slots:
     void new_screen_shows_the_surviving_lists();
     void failure_keeps_every_row_data();
     void failure_keeps_every_row();
+    void late_tile_shows_the_latest_state_data();
+    void late_tile_shows_the_latest_state();
     void says_what_was_skipped_data();
     void says_what_was_skipped();
     void empty_grid_hint_and_drop_border_data();
@@ -459,12 +465,9 @@ void WorkspaceScreenTest::failure_keeps_every_row()
         before.append(w.card(Tab::proc, path)->geometry());
     const int grid_height = w.grid(Tab::proc)->height();
 
-    for (int i = 0; i < paths.size(); ++i) {
-        const bool fails = failed.contains(i);
-        w.page(Tab::proc)->show_progress(paths.at(i), fails ? 0 : 100, fails ? QStringLiteral("✗ 失败") : QString());
-        if (fails)
-            w.page(Tab::proc)->show_failure(paths.at(i), reason);
-    }
+    TabSession& session = w.app->workspace().session(Tab::proc);
+    for (int i = 0; i < paths.size(); ++i)
+        session.set_file_state(paths.at(i), failed.contains(i) ? FileState::failed(reason) : FileState::done());
     QCoreApplication::sendPostedEvents();  // the layout requests
     for (int i = 0; i < paths.size(); ++i) {
         VideoCard* card = w.card(Tab::proc, paths.at(i));
@@ -480,6 +483,58 @@ void WorkspaceScreenTest::failure_keeps_every_row()
         }
     }
     QCOMPARE(w.grid(Tab::proc)->height(), grid_height);
+}
+
+void WorkspaceScreenTest::late_tile_shows_the_latest_state_data()
+{
+    QTest::addColumn<FileState>("last");  // after the file's earlier news
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<QString>("reason");  // beside the status; empty: none
+    const QString reason = QStringLiteral("合成视频失败: 磁盘空间不足");
+    QTest::newRow("failed, with its reason")
+        << FileState::failed(reason) << QStringLiteral("✗ 失败") << QString::fromLatin1(C::RED) << 0 << reason;
+    QTest::newRow("done") << FileState::done() << QStringLiteral("✓ 完成") << QString::fromLatin1(C::GREEN) << 100
+                          << QString();
+    QTest::newRow("a later step") << FileState::running(60, QStringLiteral("正在合成视频..."))
+                                  << QStringLiteral("正在合成视频...") << QString::fromLatin1(C::TEXT2) << 60
+                                  << QString();
+    QTest::newRow("stopped: waiting again")
+        << FileState::stopped() << QStringLiteral("等待中") << QString::fromLatin1(C::TEXT2) << 0 << QString();
+}
+
+void WorkspaceScreenTest::late_tile_shows_the_latest_state()
+{
+    QFETCH(FileState, last);
+    QFETCH(QString, status);
+    QFETCH(QString, colour);
+    QFETCH(int, bar);
+    QFETCH(QString, reason);
+
+    Workspace w(dialogs_);
+    TabSession& session = w.app->workspace().session(Tab::proc);
+    const QStringList paths = numbered_paths(dir_.path(), 6);
+    const QString late = paths.last();
+    dialogs_.files.enqueue(paths);
+    session.add_files();
+    // Tiles are built a slice at a time once control is back in the event
+    // loop: the file's news comes before its tile.
+    QVERIFY(!w.card(Tab::proc, late));
+    QVERIFY(session.set_file_state(late, FileState::running(30, QStringLiteral("正在处理音频..."))));
+    QVERIFY(session.set_file_state(late, last));
+    QVERIFY(!w.card(Tab::proc, late));
+
+    QTRY_COMPARE(w.page(Tab::proc)->tiles_waiting(), 0);
+    VideoCard* tile = w.card(Tab::proc, late);
+    QVERIFY(tile);
+    QCOMPARE(tile_parts::plbl(tile)->text(), status);
+    QCOMPARE(tile_parts::plbl(tile)->palette().color(QPalette::WindowText), QColor(colour));
+    QCOMPARE(tile_parts::pbar(tile)->value(), bar);
+    QCOMPARE(tile_parts::rlbl(tile)->isHidden(), reason.isEmpty());
+    QCOMPARE(tile->toolTip(), reason.isEmpty() ? QString() : Qt::convertFromPlainText(reason, Qt::WhiteSpaceNormal));
+    // The files without news wait.
+    QCOMPARE(tile_parts::plbl(w.card(Tab::proc, paths.first()))->text(), QStringLiteral("等待中"));
 }
 
 void WorkspaceScreenTest::says_what_was_skipped_data()

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using Kind = ScriptedDialogs::Kind;
 
@@ -232,7 +234,7 @@ void WorkspaceSessionTest::summary_and_retry_follow_the_list()
     const QStringList paths = make_files(sources, dir);
     WorkspaceSession session(dialogs_, nullptr, engine_, 0, jobs);
     TabSession& tab_session = session.session(tab);
-    QSignalSpy failed(&tab_session, &TabSession::file_failed);
+    QSignalSpy states(&tab_session, &TabSession::file_state_changed);
     QSignalSpy running(&tab_session, &TabSession::running_changed);
     dialogs_.files.enqueue(paths);
     session.add_files(tab);
@@ -265,7 +267,10 @@ void WorkspaceSessionTest::summary_and_retry_follow_the_list()
             names.append(block.section(u'\n', 0, 0));
         QCOMPARE(names, retried);
     }
-    QCOMPARE(failed.size(), 2 * retried.size());  // once in each batch
+    const auto failed = std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant>& news) {
+        return news.at(1).value<FileState>().outcome == FileState::Outcome::failed;
+    });
+    QCOMPARE(failed, 2 * retried.size());  // once in each batch
     QCOMPARE(running.size(), retried.isEmpty() ? 2 : 4);
     QCOMPARE(running.last().at(0).toBool(), false);
     qsizetype questions = 0;

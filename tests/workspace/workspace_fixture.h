@@ -24,8 +24,8 @@ struct Workspace {
     ScriptedDialogs& dialogs;
     std::unique_ptr<App> app;
 
-    // `processor`: null for one that finds the real ffmpeg. `jobs`: files a
-    // batch handles at once (one keeps the order of events fixed).
+    // `processor`: null for a default one. `jobs`: files a batch handles at
+    // once (one keeps the order of events fixed).
     // `clear_delay_ms`: from a summary's close to its list's clear.
     explicit Workspace(ScriptedDialogs& dialogs, const QJsonObject& user = {},
                        std::unique_ptr<VideoProcessor> processor = nullptr, int jobs = 1, int clear_delay_ms = 1500);
