@@ -143,8 +143,9 @@ void DroppedFilesTest::extension()
 
 void DroppedFilesTest::stop_ends_the_walk()
 {
-    const std::atomic<bool> stop{true};
-    QVERIFY(collect_dropped_videos(local_urls(dir_.path(), {u"drop"_s, u"single.avi"_s}), true, &stop).paths.isEmpty());
+    QVERIFY(collect_dropped_videos(local_urls(dir_.path(), {u"drop"_s, u"single.avi"_s}), true, [] {
+                return true;
+            }).paths.isEmpty());
 }
 
 QTEST_MAIN(DroppedFilesTest)
