@@ -53,7 +53,8 @@ App::App(AppOptions options) : dialogs(*options.dialogs), options_(std::move(opt
     signin_ = new SignInSession(service, background_work, {options_.poll_interval_ms, options_.create_shortcut}, this);
     connect(signin_, &SignInSession::confirmed, this,
             [this] { after(options_.welcome_delay_ms, [this] { _show_main(); }); });
-    workspace_ = new WorkspaceSession(dialogs, root, *processor, options_.clear_delay_ms, options_.batch_jobs, this);
+    workspace_ = new WorkspaceSession(dialogs, root, *processor, background_work, options_.clear_delay_ms,
+                                      options_.batch_jobs, this);
 
     _center();
     if (options_.show_first_screen)

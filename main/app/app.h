@@ -67,7 +67,8 @@ private:
     QWidget* _screen();  // the current screen's container (after _clear, a new empty one)
     void _center();      // centres the size just set on the screen
     void _set_screen_size(int w, int h, int min_w = 0, int min_h = 0);
-    // Stops what the window's close must not leave behind (batch job, thumbnails).
+    // Stops what the window's close must not leave behind (batch job,
+    // folder walks, thumbnails).
     void _shutdown();
     // The window's close: during a batch, asks first; true when it may close.
     bool _close_window();
@@ -85,7 +86,8 @@ private:
     Dialogs& dialogs;
     std::shared_ptr<const ServiceClient> service;
     std::unique_ptr<ThumbnailPool> thumbnails;
-    // Service calls and the avatar download; stopped and joined at shutdown.
+    // Service calls, the avatar download, dropped folders' walks; stopped and
+    // joined at shutdown.
     BackgroundThreads background_work;
 
     AppOptions options_;

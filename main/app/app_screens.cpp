@@ -60,6 +60,7 @@ void App::_logout()
     if (!dialogs.ask(root, QStringLiteral("确认"), QStringLiteral("确定退出登录？")))
         return;
     signin_->sign_out();
+    workspace_->cancel_drops();
     _show_login();
 }
 

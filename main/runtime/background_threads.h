@@ -7,7 +7,8 @@
 #include <memory>
 #include <mutex>
 
-// Short-lived background threads for blocking work (service calls, the avatar).
+// Short-lived background threads for blocking work (service calls, the
+// avatar, the walk of dropped folders).
 // They do not hold up the window; at shutdown the app asks every one still
 // running to stop (QThread::isInterruptionRequested, which the network waits
 // check) and waits a moment for it. Network waits stop within a few dozen

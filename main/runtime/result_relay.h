@@ -8,6 +8,7 @@
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -79,6 +80,21 @@ private:
     std::shared_ptr<Waiting> waiting_;
 };
 
+namespace result_relay {
+
+// Starts `task` on one of `threads`; false when no thread could be had.
+inline bool start(BackgroundThreads& threads, std::function<void()> task)
+{
+    try {
+        return threads.start(std::move(task));
+    } catch (const std::exception& error) {
+        qCWarning(lcRuntime) << "no thread for background work:" << error.what();
+        return false;
+    }
+}
+
+}  // namespace result_relay
+
 // Runs `work` on one of `threads` and hands its result to `deliver` on the
 // thread of `context` (the interface thread), unless `context` is gone by
 // then. False when no thread could be had; the work is dropped then.
@@ -87,10 +103,25 @@ bool run_for(BackgroundThreads& threads, QObject* context, Work work, Deliver de
 {
     using Result = std::invoke_result_t<Work&>;
     const ResultSender<Result> sender(context, std::move(deliver));
-    try {
-        return threads.start([sender, work = std::move(work)]() mutable { sender.send(work()); });
-    } catch (const std::exception& error) {
-        qCWarning(lcRuntime) << "no thread for background work:" << error.what();
-        return false;
-    }
+    return result_relay::start(threads, [sender, work = std::move(work)]() mutable { sender.send(work()); });
+}
+
+// Asked by long work between its steps: true once it should give up.
+using StopAsked = std::function<bool()>;
+
+// As run_for, for long work that can end early: `work` is given a StopAsked
+// that turns true once `context` is gone or the app asks background work to
+// stop (shutdown), and the result of work that was asked to stop is not
+// delivered.
+template <class Work, class Deliver>
+bool run_stoppable_for(BackgroundThreads& threads, QObject* context, Work work, Deliver deliver)
+{
+    using Result = std::invoke_result_t<Work&, const StopAsked&>;
+    const ResultSender<Result> sender(context, std::move(deliver));
+    return result_relay::start(threads, [sender, work = std::move(work)]() mutable {
+        const StopAsked stop = [&sender] { return sender.context_gone() || stop_requested(); };
+        Result result = work(stop);
+        if (!stop())
+            sender.send(std::move(result));
+    });
 }

@@ -27,16 +27,31 @@ bool path_before(const QString& a, const QString& b)
     return pa.size() < pb.size();
 }
 
-bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+// One drop's walk through its folders: what it may still look at.
+struct Walk {
+    const WalkStop& stop;
+    int entries_left;
+    bool cut = false;  // stopped at the bound with entries left unseen
 
-QStringList videos_below(const QString& folder, bool leave_out_outputs, int& outputs, const std::atomic<bool>* stop)
+    bool ended() const { return cut || (stop && stop()); }
+};
+
+QStringList videos_below(const QString& folder, bool leave_out_outputs, int& outputs, Walk& walk)
 {
     QStringList found;
-    // No FollowSymlinks: links to files are listed, links to folders are not entered.
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext() && !stopped(stop)) {
+    // Folders are listed too, so that a tree of empty folders counts against
+    // the bound. No FollowSymlinks: links to files are listed, links to
+    // folders are not entered.
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (!walk.ended() && it.hasNext()) {
+        if (walk.entries_left == 0) {
+            walk.cut = true;
+            break;
+        }
+        --walk.entries_left;
         const QString path = it.next();
-        if (!has_video_extension(path))
+        if (it.fileInfo().isDir() || !has_video_extension(path))
             continue;
         if (leave_out_outputs && looks_like_output(path))
             ++outputs;
@@ -65,9 +80,11 @@ bool has_video_extension(const QString& path)
 
 bool looks_like_output(const QString& path) { return output_name::looks_like_output(path); }
 
-DroppedVideos collect_dropped_videos(const QList<QUrl>& urls, bool leave_out_outputs, const std::atomic<bool>* stop)
+DroppedVideos collect_dropped_videos(const QList<QUrl>& urls, bool leave_out_outputs, const WalkStop& stop,
+                                     int most_entries)
 {
     DroppedVideos dropped;
+    Walk walk{stop, most_entries};
     QSet<QString> seen;
     const auto take = [&](const QString& path) {
         if (seen.contains(path)) {
@@ -78,15 +95,17 @@ DroppedVideos collect_dropped_videos(const QList<QUrl>& urls, bool leave_out_out
         dropped.paths.append(path);
     };
     for (const QUrl& url : urls) {
-        if (stopped(stop))
+        if (walk.ended())
             break;
         if (!url.isLocalFile())
             continue;
         const QString path = QDir::cleanPath(url.toLocalFile());
         const QFileInfo info(path);
         if (info.isDir()) {
-            for (const QString& video : videos_below(path, leave_out_outputs, dropped.skipped.outputs, stop))
+            for (const QString& video : videos_below(path, leave_out_outputs, dropped.skipped.outputs, walk))
                 take(video);
+            if (walk.cut)
+                dropped.skipped.walk_cut_at = most_entries;
         } else if (info.isFile()) {
             if (has_video_extension(path))
                 take(path);

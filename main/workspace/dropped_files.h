@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <atomic>
+#include <functional>
 
 // The video types the add dialog offers, as lower-case extensions without the dot.
 const QStringList& video_extensions();
@@ -19,9 +19,18 @@ bool has_video_extension(const QString& path);
 // "…_已处理.mp4", "…_已处理_{n}.mp4", or anything with "_已还原" in it.
 bool looks_like_output(const QString& path);
 
+// How many entries (files and folders) a drop's folder walk looks at, at
+// most: a dropped disk or network share is walked in reasonable time.
+inline constexpr int MOST_DROPPED_ENTRIES = 100000;
+
+// Asked before each entry a folder walk looks at: true ends the walk.
+using WalkStop = std::function<bool()>;
+
 struct DroppedVideos {
     QStringList paths;
-    SkippedFiles skipped;  // what the drop itself left out (its `repeated`: met twice in the drop)
+    // What the drop itself left out (its `repeated`: met twice in the drop;
+    // its `walk_cut_at`: set when the walk stopped at its bound).
+    SkippedFiles skipped;
 };
 
 // The files a drop of `urls` adds, in the order the add dialog would give:
@@ -32,6 +41,9 @@ struct DroppedVideos {
 // when `leave_out_outputs` is set (a file dropped by itself is always taken).
 // Other files inside folders are not candidates and are not counted.
 // Links to folders are not followed, so a loop of links cannot run forever.
-// `stop`, when set, ends the walk early (what was found so far is returned).
-DroppedVideos collect_dropped_videos(const QList<QUrl>& urls, bool leave_out_outputs,
-                                     const std::atomic<bool>* stop = nullptr);
+// The folders of one drop are walked through `most_entries` entries at most;
+// a walk that reaches the bound stops there, and so does `stop` when it says
+// so: the files found so far are returned, the items dropped after are not
+// looked at.
+DroppedVideos collect_dropped_videos(const QList<QUrl>& urls, bool leave_out_outputs, const WalkStop& stop = {},
+                                     int most_entries = MOST_DROPPED_ENTRIES);

@@ -1,7 +1,7 @@
 #include "workspace/tab_session.h"
 
+#include "runtime/result_relay.h"
 #include "ui_kit/dialogs.h"
-#include "workspace/dropped_files.h"
 
 #include <QSet>
 
@@ -18,8 +18,12 @@ const QString VIDEO_FILTERS =
 
 }  // namespace
 
-TabSession::TabSession(Tab which, Dialogs& dialogs, QWidget* dialog_parent, QObject* parent)
-    : QObject(parent), which_(which), dialogs_(dialogs), dialog_parent_(dialog_parent)
+TabSession::TabSession(Tab which, Dialogs& dialogs, QWidget* dialog_parent, BackgroundThreads& threads, Walk walk,
+                       QObject* parent)
+    : QObject(parent), which_(which), dialogs_(dialogs), dialog_parent_(dialog_parent), threads_(threads),
+      walk_(walk ? std::move(walk) : [](const QList<QUrl>& urls, bool leave_out_outputs, const WalkStop& stop) {
+          return collect_dropped_videos(urls, leave_out_outputs, stop);
+      })
 {
 }
 
@@ -36,9 +40,42 @@ void TabSession::drop_files(const QList<QUrl>& urls)
 {
     if (state_.locked)
         return;
+    drops_waiting_.push_back(urls);
+    if (!walk_context_)
+        _walk_next();
+}
+
+void TabSession::_walk_next()
+{
+    if (drops_waiting_.empty())
+        return;
+    const QList<QUrl> urls = drops_waiting_.front();
+    drops_waiting_.pop_front();
+    walk_context_ = new QObject(this);
     // Only the process tab leaves out earlier outputs: they are the restore tab's input.
-    const DroppedVideos dropped = collect_dropped_videos(urls, which_ == Tab::proc);
-    _add_paths(dropped.paths, dropped.skipped);
+    const bool leave_out_outputs = which_ == Tab::proc;
+    const bool started = run_stoppable_for(
+        threads_, walk_context_,
+        [walk = walk_, urls, leave_out_outputs](const StopAsked& stop) { return walk(urls, leave_out_outputs, stop); },
+        [this](const DroppedVideos& dropped) { _walk_ended(dropped); });
+    if (!started)  // the app is closing
+        cancel_drops();
+}
+
+void TabSession::_walk_ended(const DroppedVideos& dropped)
+{
+    // Not deleted at once: this runs inside the context's own delivery.
+    walk_context_->deleteLater();
+    walk_context_ = nullptr;
+    if (!state_.locked)
+        _add_paths(dropped.paths, dropped.skipped);
+    _walk_next();
+}
+
+void TabSession::cancel_drops()
+{
+    drops_waiting_.clear();
+    delete walk_context_.data();
 }
 
 void TabSession::_add_paths(const QStringList& paths, SkippedFiles skipped)
@@ -54,8 +91,8 @@ void TabSession::_add_paths(const QStringList& paths, SkippedFiles skipped)
         state_.files.append(path);
     }
     _files_changed();
-    if (skipped.total() > 0)
-        emit files_skipped(skipped.text());
+    if (const QString note = skipped.text(); !note.isEmpty())
+        emit files_skipped(note);
 }
 
 void TabSession::remove_file(const QString& path)
@@ -71,6 +108,8 @@ void TabSession::clear_files()
 {
     if (state_.locked)
         return;
+    // Files still on their way would appear in the list just emptied.
+    cancel_drops();
     state_.files.clear();
     state_.states.clear();
     _files_changed();

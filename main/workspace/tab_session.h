@@ -1,13 +1,19 @@
 #pragma once
 
+#include "workspace/dropped_files.h"
 #include "workspace/skipped_files.h"
 #include "workspace/tab.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
+#include <deque>
+#include <functional>
+
+class BackgroundThreads;
 class Dialogs;
 class QWidget;
 
@@ -18,11 +24,18 @@ class QWidget;
 class TabSession : public QObject {
     Q_OBJECT
 public:
-    // `dialog_parent`: the window the open dialog and the folder picker belong to.
-    TabSession(Tab which, Dialogs& dialogs, QWidget* dialog_parent, QObject* parent = nullptr);
+    // What a drop adds (collect_dropped_videos with its bound, by default).
+    using Walk = std::function<DroppedVideos(const QList<QUrl>& urls, bool leave_out_outputs, const WalkStop& stop)>;
+
+    // `dialog_parent`: the window the open dialog and the folder picker belong
+    // to; `threads`: where dropped folders are walked.
+    TabSession(Tab which, Dialogs& dialogs, QWidget* dialog_parent, BackgroundThreads& threads, Walk walk = {},
+               QObject* parent = nullptr);
 
     Tab which() const { return which_; }
     const TabState& state() const { return state_; }
+    // True while a drop's walk runs or waits for its turn.
+    bool drop_pending() const { return !walk_context_.isNull(); }
 
     // ---- for the workspace's batch ----------------------------------------
     // The list belongs to the batch from now until clear_after_batch().
@@ -48,8 +61,14 @@ public slots:
     void remove_file(const QString& path);
     void clear_files();
     void choose_output();
-    // Files and folders dropped on the tab, added as the open dialog would.
+    // Files and folders dropped on the tab, added as the open dialog would
+    // once a background thread has walked them: one drop after another, in
+    // the order dropped. A drop whose walk ends while the list is locked adds
+    // nothing, as a drop on a locked list.
     void drop_files(const QList<QUrl>& urls);
+    // Drops not yet added are given up: the running walk stops at its next
+    // entry and nothing of it is added (sign-out, close, clear).
+    void cancel_drops();
 
 signals:
     // The list; each file's state is in state().
@@ -72,9 +91,18 @@ private:
     void _files_changed();
     // Appends the paths not yet listed; says what was left out, `skipped` included.
     void _add_paths(const QStringList& paths, SkippedFiles skipped);
+    // Starts the walk of the next drop waiting, if any.
+    void _walk_next();
+    void _walk_ended(const DroppedVideos& dropped);
 
     const Tab which_;
     Dialogs& dialogs_;
     QWidget* dialog_parent_;
+    BackgroundThreads& threads_;
+    const Walk walk_;
     TabState state_;
+    std::deque<QList<QUrl>> drops_waiting_;  // dropped while a walk ran, in order
+    // The running walk's: its result reaches this session through it, and
+    // deleting it stops the walk and drops the result.
+    QPointer<QObject> walk_context_;
 };

@@ -29,12 +29,12 @@ QString first_line(const QString& text) { return text.section(QLatin1Char('\n'),
 }  // namespace
 
 WorkspaceSession::WorkspaceSession(Dialogs& dialogs, QWidget* dialog_parent, const VideoProcessor& engine,
-                                   int clear_delay_ms, int jobs, QObject* parent)
+                                   BackgroundThreads& threads, int clear_delay_ms, int jobs, QObject* parent)
     : QObject(parent), dialogs_(dialogs), dialog_parent_(dialog_parent), clear_delay_ms_(clear_delay_ms),
       jobs_(jobs > 0 ? jobs : JobQueue::default_jobs()), runner_(engine)
 {
     for (const Tab which : TABS)
-        tabs_[index(which)] = new TabSession(which, dialogs, dialog_parent, this);
+        tabs_[index(which)] = new TabSession(which, dialogs, dialog_parent, threads, {}, this);
     connect(&runner_, &BatchRunner::progress, this, &WorkspaceSession::_on_progress);
     connect(&runner_, &BatchRunner::file_done, this, &WorkspaceSession::_on_done);
     connect(&runner_, &BatchRunner::file_failed, this, &WorkspaceSession::_on_failed);
@@ -65,7 +65,17 @@ void WorkspaceSession::attach(WorkspaceScreen& screen)
     _show_locks();
 }
 
-void WorkspaceSession::shutdown() { runner_.stop_for_close(); }
+void WorkspaceSession::cancel_drops()
+{
+    for (const Tab which : TABS)
+        session(which).cancel_drops();
+}
+
+void WorkspaceSession::shutdown()
+{
+    cancel_drops();
+    runner_.stop_for_close();
+}
 
 void WorkspaceSession::add_files(Tab which) { session(which).add_files(); }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <optional>
 
+class BackgroundThreads;
 class Dialogs;
 class QWidget;
 class TabSession;
@@ -26,9 +27,10 @@ class WorkspaceScreen;
 class WorkspaceSession : public QObject {
     Q_OBJECT
 public:
-    // `dialog_parent`: the window the dialogs belong to.
-    WorkspaceSession(Dialogs& dialogs, QWidget* dialog_parent, const VideoProcessor& engine, int clear_delay_ms,
-                     int jobs = 0, QObject* parent = nullptr);
+    // `dialog_parent`: the window the dialogs belong to; `threads`: where
+    // dropped folders are walked.
+    WorkspaceSession(Dialogs& dialogs, QWidget* dialog_parent, const VideoProcessor& engine, BackgroundThreads& threads,
+                     int clear_delay_ms, int jobs = 0, QObject* parent = nullptr);
 
     TabSession& session(Tab which) const { return *tabs_[index(which)]; }
     const TabState& tab(Tab which) const;
@@ -40,8 +42,11 @@ public:
 
     // Connects a new screen: its pages follow their tabs, presses come here.
     void attach(WorkspaceScreen& screen);
-    // The window's close: stops the running batch without a summary and
-    // waits for it (see BatchRunner::stop_for_close).
+    // Sign-out: drops still being walked add nothing (see TabSession::cancel_drops).
+    void cancel_drops();
+    // The window's close: gives up the drops not yet added, stops the
+    // running batch without a summary and waits for it (see
+    // BatchRunner::stop_for_close).
     void shutdown();
 
 public slots:

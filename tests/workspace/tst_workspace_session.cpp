@@ -1,4 +1,5 @@
 #include "batch_sources.h"
+#include "runtime/background_threads.h"
 #include "scripted_dialogs.h"
 #include "sentinel.h"
 #include "test_media.h"
@@ -54,6 +55,7 @@ private:
     BatchSources sources_;
     ScriptedDialogs dialogs_;
     VideoProcessor engine_;
+    BackgroundThreads threads_;
 };
 
 void WorkspaceSessionTest::cleanup()
@@ -74,7 +76,7 @@ void WorkspaceSessionTest::each_tab_tells_only_its_own_news()
 {
     QFETCH(Tab, tab);
     const Tab other = tab == Tab::proc ? Tab::rest : Tab::proc;
-    WorkspaceSession session(dialogs_, nullptr, engine_, 0);
+    WorkspaceSession session(dialogs_, nullptr, engine_, threads_, 0);
     QSignalSpy files(&session.session(tab), &TabSession::files_changed);
     QSignalSpy output(&session.session(tab), &TabSession::output_changed);
     QSignalSpy skipped(&session.session(tab), &TabSession::files_skipped);
@@ -232,7 +234,7 @@ void WorkspaceSessionTest::summary_and_retry_follow_the_list()
 
     const QString dir = folder(u"summary"_s);
     const QStringList paths = make_files(sources, dir);
-    WorkspaceSession session(dialogs_, nullptr, engine_, 0, jobs);
+    WorkspaceSession session(dialogs_, nullptr, engine_, threads_, 0, jobs);
     TabSession& tab_session = session.session(tab);
     QSignalSpy states(&tab_session, &TabSession::file_state_changed);
     QSignalSpy running(&tab_session, &TabSession::running_changed);
@@ -286,7 +288,7 @@ void WorkspaceSessionTest::one_batch_at_a_time_over_both_tabs()
     const QString dir = folder(u"both"_s);
     const QStringList proc = make_files({Source::hour}, dir);
     const QString rest = make(Source::good, dir + u"/rest.mp4"_s);
-    WorkspaceSession session(dialogs_, nullptr, engine_, 0);
+    WorkspaceSession session(dialogs_, nullptr, engine_, threads_, 0);
     QSignalSpy rest_locks(&session.session(Tab::rest), &TabSession::controls_locked);
     dialogs_.files.enqueue(proc);
     session.add_files(Tab::proc);

@@ -6,6 +6,7 @@
 #include "widgets/video_card.h"
 #include "workspace/card_canvas.h"
 #include "workspace/tab_page.h"
+#include "workspace/tab_session.h"
 #include "workspace/tile_grid_layout.h"
 #include "workspace/workspace_session.h"
 
@@ -91,6 +92,8 @@ void Workspace::drop(Tab tab, const QList<QUrl>& urls)
     // Straight to the page: the application passes a drop on only within a
     // drag the window system started.
     static_cast<QObject*>(page(tab))->event(&event);
+    const TabSession& session = app->workspace().session(tab);
+    QVERIFY2(QTest::qWaitFor([&] { return !session.drop_pending(); }, 10000), "dropped folders still being walked");
     QVERIFY2(QTest::qWaitFor([&] { return page(tab)->tiles_waiting() == 0; }, 10000), "tiles still being built");
 }
 

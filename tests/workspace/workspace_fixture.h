@@ -53,7 +53,7 @@ struct Workspace {
     void add(Tab tab, const QStringList& paths);
     void add_proc(const QStringList& paths) { add(Tab::proc, paths); }
     void add_rest(const QStringList& paths) { add(Tab::rest, paths); }
-    // Drops `urls` on the tab's page, then waits for their tiles.
+    // Drops `urls` on the tab's page, then waits for their walk and their tiles.
     void drop(Tab tab, const QList<QUrl>& urls);
     // Presses "选择"; the picker returns `folder`.
     void choose(Tab tab, const QString& folder);
