@@ -84,9 +84,8 @@ void DropWalkTest::initTestCase()
 {
     QVERIFY(dir_.isValid());
     const QDir root(dir_.path());
-    for (const QString& file : {u"first/a.mp4"_s, u"first/b.mp4"_s, u"second/c.mp4"_s, u"loose.mp4"_s,
-                                u"six/1.mp4"_s, u"six/2.mp4"_s, u"six/3.mp4"_s, u"six/4.mp4"_s, u"six/5.mp4"_s,
-                                u"six/6.mp4"_s}) {
+    for (const QString& file : {u"first/a.mp4"_s, u"first/b.mp4"_s, u"second/c.mp4"_s, u"loose.mp4"_s, u"six/1.mp4"_s,
+                                u"six/2.mp4"_s, u"six/3.mp4"_s, u"six/4.mp4"_s, u"six/5.mp4"_s, u"six/6.mp4"_s}) {
         QVERIFY(root.mkpath(QFileInfo(root.filePath(file)).path()));
         QFile f(root.filePath(file));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -119,8 +118,8 @@ void DropWalkTest::list_stays_usable_and_drops_keep_their_order()
 
     gated.seen->gate.release();
     QTRY_VERIFY(!session.drop_pending());
-    QCOMPARE(session.state().files, (QStringList{path(u"loose.mp4"_s), path(u"first/a.mp4"_s),
-                                                 path(u"first/b.mp4"_s), path(u"second/c.mp4"_s)}));
+    QCOMPARE(session.state().files, (QStringList{path(u"loose.mp4"_s), path(u"first/a.mp4"_s), path(u"first/b.mp4"_s),
+                                                 path(u"second/c.mp4"_s)}));
     QTRY_COMPARE(page.tiles_waiting(), 0);
     QCOMPARE(page.card_count(), 4);
     QCOMPARE(gated.seen->started.load(), 2);
