@@ -134,8 +134,11 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     column->addStretch(1);
 }
 
-void LoginScreen::show_status(const QString& text, SignInStatus kind)
+void LoginScreen::show_status(const QString& message, SignInStatus kind)
 {
+    // Where no font has the message's mark (Wine, a system without colour
+    // emoji) it would be an empty box before the words.
+    const QString text = without_undrawn_mark(status_->font(), message);
     const QString shown = fit_lines(text, status_->font(), LOGIN_CONTENT_W, LOGIN_STATUS_LINES);
     status_->setText(shown);
     // A message cut to the one line is whole in the line's tooltip.

@@ -22,3 +22,11 @@ bool has_glyphs(const QFont& font, const QString& text)
     }
     return true;
 }
+
+QString without_undrawn_mark(const QFont& font, const QString& text)
+{
+    const qsizetype space = text.indexOf(u' ');
+    if (space <= 0 || has_glyphs(font, text.left(space)))
+        return text;
+    return text.mid(space + 1);
+}

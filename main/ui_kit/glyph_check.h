@@ -8,3 +8,7 @@
 // emoji font (an older or stripped Windows, Wine) has no glyph for "🎬": such
 // a mark would be drawn as nothing, or as an empty box, and still take its room.
 bool has_glyphs(const QFont& font, const QString& text);
+
+// `text` without its leading mark ("📱 打开微信…": what comes before the first
+// space) and that space when no font can draw the mark; otherwise `text`.
+QString without_undrawn_mark(const QFont& font, const QString& text);

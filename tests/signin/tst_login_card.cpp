@@ -75,6 +75,33 @@ private slots:
         QCOMPARE(has_glyphs(ui_font(10), text), drawn);
     }
 
+    // A status whose mark no font has shows its words alone; marks that can
+    // be drawn, and texts without a mark, stay as they are.
+    void status_marks_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("mark no font has")
+            << QString::fromUcs4(U"\U0010FFFD 打开微信，扫描上方二维码") << QStringLiteral("打开微信，扫描上方二维码");
+        QTest::newRow("mark drawn") << QStringLiteral("* 打开微信") << QStringLiteral("* 打开微信");
+        QTest::newRow("no mark") << QStringLiteral("打开微信，扫描上方二维码")
+                                 << QStringLiteral("打开微信，扫描上方二维码");
+        QTest::newRow("leading space") << QStringLiteral(" 打开微信") << QStringLiteral(" 打开微信");
+    }
+
+    void status_marks()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, shown);
+        LoginScreen screen(nullptr);
+        screen.show_status(status, SignInStatus::prompt);
+#ifdef Q_OS_WIN
+        if (status != shown)
+            QEXPECT_FAIL("", "the offscreen platform's fonts on Windows", Continue);
+#endif
+        QCOMPARE(screen.findChild<QLabel*>(QStringLiteral("login_status"))->text(), shown);
+    }
+
     // A text that needs more room than ours does (a larger font, or one with
     // taller lines) makes the card grow instead of drawing over its neighbours.
     void taller_texts_data()
