@@ -143,6 +143,11 @@ void VideoCard::_build()
     plbl->setMaximumWidth(THUMB_W);
     rlbl = make_label(this, {}, ui_font(8), C::TEXT2, C::BG2);
     rlbl->hide();
+    // The line's height is a waiting tile's: a mark drawn from a taller
+    // fallback font ("✗") would push the name above it up a pixel.
+    const int status_height = plbl->sizeHint().height();
+    plbl->setFixedHeight(status_height);
+    rlbl->setFixedHeight(status_height);
     auto* status_row = new QHBoxLayout;
     status_row->setContentsMargins(0, 0, 0, 0);
     status_row->setSpacing(REASON_GAP);

@@ -30,6 +30,8 @@ private slots:
     void show_state();
     void remove_mark();
     void remove_mark_may_drop_the_tile();
+    void lines_stay_put_data();
+    void lines_stay_put();
     void geometry_data();
     void geometry();
     void failure_reason_data();
@@ -254,6 +256,32 @@ void VideoCardTest::remove_mark_may_drop_the_tile()
     host.show();
     QTest::mouseClick(tile_parts::xbtn(card), Qt::LeftButton);
     QTRY_VERIFY(watch.isNull());
+}
+
+// Whatever a tile shows, its name and status lines stay where a waiting
+// tile has them, so the names of a row stay on one line.
+void VideoCardTest::lines_stay_put_data()
+{
+    QTest::addColumn<FileState>("state");
+    QTest::newRow("running") << FileState::running(42, u"正在处理音频..."_s);
+    QTest::newRow("done") << FileState::done();
+    QTest::newRow("failed") << FileState::failed(u"无法读取视频文件：文件已损坏或格式不受支持"_s);
+    QTest::newRow("stopped") << FileState::stopped();
+}
+
+void VideoCardTest::lines_stay_put()
+{
+    QFETCH(FileState, state);
+    QWidget host;
+    auto& waiting = *new VideoCard(&host, u"/v/产品视频_第一个.mp4"_s);
+    auto& shown = *new VideoCard(&host, u"/v/产品视频_第二个.mp4"_s);
+    shown.move(VideoCard::TILE_W + 16, 0);
+    shown.show_state(state);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QCOMPARE(tile_parts::name_lbl(&shown)->geometry(), tile_parts::name_lbl(&waiting)->geometry());
+    QCOMPARE(tile_parts::plbl(&shown)->geometry().top(), tile_parts::plbl(&waiting)->geometry().top());
+    QCOMPARE(tile_parts::plbl(&shown)->height(), tile_parts::plbl(&waiting)->height());
 }
 
 void VideoCardTest::geometry_data()
