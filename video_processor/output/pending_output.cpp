@@ -63,9 +63,14 @@ QString reason(const std::error_code& error)
     return QString::fromLocal8Bit(error.message());
 }
 
+[[noreturn]] void throw_cannot_write(const QString& final_path, const QString& why)
+{
+    throw JobError(QStringLiteral("无法写入输出文件 %1: %2").arg(shown(final_path), why));
+}
+
 void throw_write_error(const std::error_code& error, const QString& final_path)
 {
-    throw JobError(QStringLiteral("无法写入输出文件 %1: %2").arg(shown(final_path), reason(error)));
+    throw_cannot_write(final_path, reason(error));
 }
 
 // A rename that held_retry gave up on. Only there does "held" mean another
@@ -73,9 +78,7 @@ void throw_write_error(const std::error_code& error, const QString& final_path)
 // gives the same code for both).
 void throw_rename_error(const std::error_code& error, const QString& final_path)
 {
-    if (held_by_another_program(error))
-        throw JobError(QStringLiteral("无法写入输出文件 %1: %2").arg(shown(final_path), HELD_BY_ANOTHER_PROGRAM));
-    throw_write_error(error, final_path);
+    throw_cannot_write(final_path, held_by_another_program(error) ? HELD_BY_ANOTHER_PROGRAM : reason(error));
 }
 
 }  // namespace
