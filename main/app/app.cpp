@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -132,8 +133,12 @@ void App::_center()
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    root->move(area.x() + floor_half(area.width() - root->width()),
-               area.y() + floor_half(area.height() - root->height()));
+    // A window larger than the screen (the workspace on a 1080p laptop at
+    // 150 %) would start above and left of it, its title bar and sign-out
+    // button out of reach: it starts at the usable area's corner instead.
+    const QRect usable = screen->availableGeometry();
+    root->move(std::max(usable.x(), area.x() + floor_half(area.width() - root->width())),
+               std::max(usable.y(), area.y() + floor_half(area.height() - root->height())));
 }
 
 void App::_set_screen_size(int w, int h, int min_w, int min_h)

@@ -91,9 +91,10 @@ void ShellTest::screen_sizes_data()
     QTest::addColumn<QPoint>("position");
     QTest::newRow("sign-in") << false << false << QStringLiteral("login_status") << QSize(520, 640) << QSize(0, 0)
                              << QPoint(140, 80);
-    // Wider than the screen: at a negative offset.
+    // Wider than the screen: centred it would start 130 px left of it, so it
+    // starts at the screen's left edge, its title bar and sign-out in reach.
     QTest::newRow("workspace") << true << false << QStringLiteral("notebook") << QSize(1060, 760) << QSize(900, 680)
-                               << QPoint(-130, 20);
+                               << QPoint(0, 20);
     QTest::newRow("sign-in after the workspace")
         << true << true << QStringLiteral("login_status") << QSize(520, 640) << QSize(0, 0) << QPoint(140, 80);
 }
