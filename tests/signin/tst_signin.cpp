@@ -537,10 +537,16 @@ void SigninTest::sign_out()
 
 void SigninTest::replies_after_the_window_closed_are_dropped()
 {
+    // The service answers late: the window closes once its request has
+    // reached the service and before the reply comes back.
+    server_.config({{QStringLiteral("start_delay"), 1.0}});
     {
         auto app = make_app(50);
+        QVERIFY(QTest::qWaitFor([&] { return count_starts(server_.log()) == 1; }, WAIT_MS));
+        QVERIFY(!app->signin().login_session());
     }  // closed with its QR request still out
-    QVERIFY(QTest::qWaitFor([&] { return count_starts(server_.log()) == 1; }, WAIT_MS));
+    QTest::qWait(1500);  // the late reply arrives, for no one
+    server_.config({{QStringLiteral("start_delay"), 0}});
 
     // The late reply reaches no one; a new window goes on normally.
     auto app = make_app(50);

@@ -32,7 +32,7 @@ class Settings:
     """Run-time settings; /_control/config merges into them, /_control/reset restores them."""
 
     KEYS = ("fail_start", "fail_start_no_message", "omit", "qr_url", "nickname", "avatar",
-            "auto_confirm", "expire_after", "user_raw", "session_id")
+            "auto_confirm", "expire_after", "user_raw", "session_id", "start_delay")
 
     def __init__(self, initial):
         self._initial = dict(initial)
@@ -258,6 +258,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def _login_start(self):
         s = self.server.settings
+        if s.get("start_delay"):
+            time.sleep(float(s.get("start_delay")))  # a slow service: the reply comes late
         if s.get("fail_start_no_message"):
             self._json(self._reply({"success": False}))
             return
