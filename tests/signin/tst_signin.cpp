@@ -544,7 +544,8 @@ void SigninTest::replies_after_the_window_closed_are_dropped()
         auto app = make_app(50);
         QVERIFY(QTest::qWaitFor([&] { return count_starts(server_.log()) == 1; }, WAIT_MS));
         QVERIFY(!app->signin().login_session());
-    }                    // closed with its QR request still out
+        // closed here, with its QR request still out
+    }
     QTest::qWait(1500);  // the late reply arrives, for no one
     server_.config({{QStringLiteral("start_delay"), 0}});
 
