@@ -537,8 +537,8 @@ void SigninTest::sign_out()
 
 void SigninTest::replies_after_the_window_closed_are_dropped()
 {
-    // The service answers late: the window closes once its request has
-    // reached the service and before the reply comes back.
+    // The service answers every start a second late: the window closes once
+    // its request has reached the service and before the reply comes back.
     server_.config({{QStringLiteral("start_delay"), 1.0}});
     {
         auto app = make_app(50);
@@ -546,10 +546,9 @@ void SigninTest::replies_after_the_window_closed_are_dropped()
         QVERIFY(!app->signin().login_session());
         // closed here, with its QR request still out
     }
-    QTest::qWait(1500);  // the late reply arrives, for no one
-    server_.config({{QStringLiteral("start_delay"), 0}});
 
-    // The late reply reaches no one; a new window goes on normally.
+    // The late reply, sent while the next window waits for its own, reaches
+    // no one; the new window goes on normally.
     auto app = make_app(50);
     const QString session = show_qr(*app);
     QVERIFY(!session.isEmpty());
